@@ -1,0 +1,71 @@
+# Compiler settings and the helpers every area's CMakeLists.txt uses.
+
+find_program(ZV_CCACHE ccache)
+if(ZV_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${ZV_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${ZV_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The code-page and string code compares char16_t against literals on purpose.
+    add_compile_options(-Wno-missing-field-initializers)
+endif()
+
+if(ZV_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(ZV_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "ZV_FUZZ needs clang (configure with CC=clang CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds each direct subfolder of DIR that carries a CMakeLists.txt.
+function(zv_add_subdirectories dir)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+         ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+            add_subdirectory(${dir}/${child})
+        endif()
+    endforeach()
+endfunction()
+
+# zv_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# One static library per area; its folder's parent is on the include path so that
+# headers are included as "<area>/<Header>.h".
+function(zv_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+    target_include_directories(${name} PUBLIC ${parent})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# zv_add_test(<name> SOURCES ... LIBS ...)
+# A GoogleTest program registered with CTest. Tests run windowless and with their own
+# user folders so that they never touch the developer's settings.
+function(zv_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+        ZV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+        ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    set(env
+        "QT_QPA_PLATFORM=offscreen"
+        "ZV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp/${name}"
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
