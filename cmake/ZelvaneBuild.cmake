@@ -37,22 +37,29 @@ function(zv_add_subdirectories dir)
     endforeach()
 endfunction()
 
-# zv_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# zv_add_library(<name> [SOURCES ...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One static library per area; its folder's parent is on the include path so that
-# headers are included as "<area>/<Header>.h".
+# headers are included as "<area>/<Header>.h". Without SOURCES every .cpp under the
+# folder is compiled, so adding a file never touches this list.
 function(zv_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
     target_include_directories(${name} PUBLIC ${parent})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# zv_add_test(<name> SOURCES ... LIBS ...)
-# A GoogleTest program registered with CTest. Tests run windowless and with their own
-# user folders so that they never touch the developer's settings.
+# zv_add_test(<name> [SOURCES ...] LIBS ...)
+# A GoogleTest program registered with CTest (every .cpp of the folder without SOURCES).
+# Tests run windowless, with ZV_TEST_TMP naming a scratch folder of their own.
 function(zv_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
