@@ -29,7 +29,8 @@ int main(int argc, char** argv)
         }
     }
 
-    if (!std::getenv("QT_QPA_PLATFORM") && !hasDisplay())
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if ((!platform || !*platform) && !hasDisplay())
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     QApplication app(argc, argv);
