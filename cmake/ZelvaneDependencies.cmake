@@ -17,10 +17,7 @@ pkg_check_modules(ODBC REQUIRED IMPORTED_TARGET odbc)
 pkg_check_modules(GSOAP REQUIRED IMPORTED_TARGET gsoap++)
 find_package(RapidJSON REQUIRED)
 
-if(NOT ZV_FUZZ)
-    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg WebEngineCore WebEngineWidgets WebChannel)
-    set(CMAKE_AUTOMOC OFF)
-endif()
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg WebEngineCore WebEngineWidgets WebChannel)
 
 if(ZV_BUILD_TESTS AND NOT ZV_FUZZ)
     find_package(GTest REQUIRED)
