@@ -45,6 +45,16 @@ using LPCVOID = const void*;
 using LPBYTE = BYTE*;
 using PBYTE = BYTE*;
 using LPDWORD = DWORD*;
+using LPWORD = WORD*;
+using LPLONG = LONG*;
+using LPINT = int*;
+using LPBOOL = BOOL*;
+using PVOID = void*;
+using PWSTR = char16_t*;
+using PCWSTR = const char16_t*;
+using BOOLEAN = BYTE;
+using LANGID = WORD;
+using LCID = DWORD;
 
 #ifndef TRUE
 #define TRUE 1
