@@ -17,7 +17,7 @@ pkg_check_modules(ODBC REQUIRED IMPORTED_TARGET odbc)
 pkg_check_modules(GSOAP REQUIRED IMPORTED_TARGET gsoap++)
 find_package(RapidJSON REQUIRED)
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg WebEngineCore WebEngineWidgets WebChannel)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg WebEngineCore WebEngineWidgets WebChannel Test)
 
 if(ZV_BUILD_TESTS AND NOT ZV_FUZZ)
     find_package(GTest REQUIRED)

@@ -1,0 +1,11 @@
+#include "foundation/DataProtectionAccess.h"
+
+CryptProtectDataFunction GetCryptProtectData()
+{
+    return &CryptProtectData;
+}
+
+CryptUnprotectDataFunction GetCryptUnprotectData()
+{
+    return &CryptUnprotectData;
+}
