@@ -125,26 +125,30 @@ void CountedStringPool::SerializeStrings(CArchive& ar)
 
 CountedStringPool& BrowserIdStringPool()
 {
-    static CountedStringPool pool(u"BrowserId");
-    return pool;
+    // Never destroyed: holders in static objects may release their strings at exit.
+    static auto* pool = new CountedStringPool(u"BrowserId");
+    return *pool;
 }
 
 CountedStringPool& ExtDataStringPool()
 {
-    static CountedStringPool pool(u"ExtData");
-    return pool;
+    // Never destroyed: holders in static objects may release their strings at exit.
+    static auto* pool = new CountedStringPool(u"ExtData");
+    return *pool;
 }
 
 CountedStringPool& SiteMgrStringPool()
 {
-    static CountedStringPool pool(u"SiteMgr");
-    return pool;
+    // Never destroyed: holders in static objects may release their strings at exit.
+    static auto* pool = new CountedStringPool(u"SiteMgr");
+    return *pool;
 }
 
 CountedStringPool& TagDatabaseStringPool()
 {
-    static CountedStringPool pool(u"TagDatabase");
-    return pool;
+    // Never destroyed: holders in static objects may release their strings at exit.
+    static auto* pool = new CountedStringPool(u"TagDatabase");
+    return *pool;
 }
 
 void CountedStringVector::MarkAll(CArchive& ar)

@@ -1,0 +1,307 @@
+// bench_parse_html [FILE|FOLDER...]: HTML tokenizing speed in MB/s against libxml2's HTML
+// parser and gumbo, side by side in one run, with peak heap per MB of source.
+// bench_parse_html --check FILE|FOLDER...: reads every file, echoes its tokens back as text
+// and reports each file whose text differs from its input (with the first differing offset).
+#include "runmodel/HTMLParser.h"
+#include "runmodel/TokenEchoContext.h"
+
+#include <gumbo.h>
+#include <libxml/HTMLparser.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+// Counts what the tokenizer reports; reads like a document context (raw text in script and style).
+class CountingContext : public IHTMLParserContext
+{
+public:
+    CountingContext(const char16_t* text, std::size_t size) : m_p(text), m_end(text + size)
+    {
+        SetCurrentHandler(&CountingContext::Read, this);
+    }
+    static char16_t Read(void* self)
+    {
+        auto* c = static_cast<CountingContext*>(self);
+        return c->m_p < c->m_end ? *c->m_p++ : kEndOfInput;
+    }
+    int GetCodePage() override { return 65001; }
+    BOOL IsMarkupContent() override { return !m_raw; }
+    BOOL IsScriptTextContent() override { return m_raw; }
+    BOOL LookupEntity(const char16_t* name, char16_t* ch, const char16_t** extra) override
+    {
+        static const std::u16string amp = u"amp", lt = u"lt", gt = u"gt", nbsp = u"nbsp";
+        const std::u16string* names[] = {&amp, &lt, &gt, &nbsp};
+        const char16_t chars[] = {u'&', u'<', u'>', 0xA0};
+        for (int i = 0; i < 4; ++i)
+            if (*names[i] == name)
+            {
+                *ch = chars[i];
+                *extra = names[i]->c_str();
+                return 1;
+            }
+        return IHTMLParserContext::LookupEntity(name, ch, extra);
+    }
+    BOOL BeginStartTag(const char16_t* name) override
+    {
+        ++events;
+        m_pendingRaw = IsRawName(name);
+        return 1;
+    }
+    BOOL EndStartTag(const char16_t*) override
+    {
+        m_raw = m_pendingRaw;
+        return 1;
+    }
+    BOOL BeginEndTag(const char16_t*) override
+    {
+        ++events;
+        m_raw = false;
+        return 1;
+    }
+    BOOL SetAttribute(const char16_t*, const char16_t*, const char16_t*, const char16_t*) override
+    {
+        ++events;
+        return 1;
+    }
+    char16_t AddChar(char16_t ch) override
+    {
+        ++chars;
+        return ch;
+    }
+    BOOL AddDirective(int, const char16_t*, int, BOOL) override
+    {
+        ++events;
+        return 1;
+    }
+    int Report(const char*, const char16_t*) override { return 0; }
+    std::size_t events = 0;
+    std::size_t chars = 0;
+
+private:
+    static bool IsRawName(const char16_t* n)
+    {
+        std::u16string s;
+        for (; *n; ++n)
+            s.push_back(*n >= u'A' && *n <= u'Z' ? *n + 32 : *n);
+        return s == u"script" || s == u"style";
+    }
+    const char16_t* m_p;
+    const char16_t* m_end;
+    bool m_raw = false;
+    bool m_pendingRaw = false;
+};
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// UTF-8 to UTF-16 without validation beyond what keeps every byte: a bad byte becomes itself.
+std::u16string Widen(const std::string& bytes)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();)
+    {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        bool ok = n >= 0 && i + n < bytes.size();
+        std::uint32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; ok && k <= n; ++k)
+        {
+            unsigned char d = static_cast<unsigned char>(bytes[i + k]);
+            ok = (d >> 6) == 2;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (!ok)
+        {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000)
+        {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        }
+        else
+            out.push_back(static_cast<char16_t>(cp));
+        i += n + 1;
+    }
+    return out;
+}
+
+std::string LargePage(std::size_t targetBytes)
+{
+    const std::string head =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Catalogue</title>"
+        "<link rel=\"stylesheet\" href=\"site.css\"><style>body{margin:0} .x>p{color:#333}</style>"
+        "</head>\n<body class=\"page\">\n";
+    const std::string row =
+        "<div class=\"item\" id=\"i%d\"><h2><a href=\"/items/%d?ref=list&amp;page=2\" title=\"Item\">Item "
+        "&#8220;%d&#8221;</a></h2>\n<p>Some <b>bold</b> and <i>italic</i> text &amp; an entity, a "
+        "&lt;tag&gt; "
+        "and <span style=\"color: red\">colour</span>.<br>Second line with <img src=\"img/%d.png\" alt=\"\" "
+        "width=\"32\" height=\"32\"></p>\n<!-- item %d --><ul><li>One</li><li>Two<li>Three</ul>\n"
+        "<table border=\"0\"><tr><td>Cell</td><td align=right>42</td></tr></table>\n"
+        "<script>if (a < b && c > d) { document.write('<p>' + a + '</p>'); }</script></div>\n";
+    std::string page = head;
+    char buffer[2048];
+    for (int i = 0; page.size() < targetBytes; ++i)
+    {
+        std::snprintf(buffer, sizeof buffer, row.c_str(), i, i, i, i, i);
+        page += buffer;
+    }
+    return page + "</body></html>\n";
+}
+
+struct Measure
+{
+    double mbPerSecond;
+    double peakPerMb;
+};
+
+// Growth of the peak resident size while fn runs once, in a child process so that every
+// allocator (ours, libxml2's, gumbo's) is counted and nothing is left behind.
+template <class Fn> double PeakGrowthMb(Fn&& fn)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        fn();
+        getrusage(RUSAGE_SELF, &after);
+        long grown = after.ru_maxrss - before.ru_maxrss;
+        ssize_t written = write(fds[1], &grown, sizeof grown);
+        _exit(written == sizeof grown ? 0 : 1);
+    }
+    close(fds[1]);
+    long grown = -1024;
+    if (pid < 0 || read(fds[0], &grown, sizeof grown) != sizeof grown)
+        grown = -1024;
+    close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return static_cast<double>(grown) / 1024.0;
+}
+
+template <class Fn> double Throughput(const std::string& bytes, Fn&& run)
+{
+    const double mb = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+    int rounds = 0;
+    double seconds = 0;
+    auto start = std::chrono::steady_clock::now();
+    do
+    {
+        run();
+        ++rounds;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } while (seconds < 1.0 && rounds < 1000);
+    return mb * rounds / seconds;
+}
+
+void Compare(const std::string& label, const std::string& bytes)
+{
+    const std::u16string text = Widen(bytes);
+    auto ours = [&] {
+        CountingContext context(text.data(), text.size());
+        HTMLParser parser(&context, 0);
+        parser.Parse();
+    };
+    auto libxml = [&] {
+        htmlDocPtr doc =
+            htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
+                           HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        xmlFreeDoc(doc);
+    };
+    auto gumbo = [&] {
+        GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, bytes.data(), bytes.size());
+        gumbo_destroy_output(&kGumboDefaultOptions, out);
+    };
+    // Peaks first, while no parser has grown the heap of this process yet.
+    const double mb = std::max(static_cast<double>(bytes.size()) / (1024.0 * 1024.0), 1e-9);
+    const Measure a{0, PeakGrowthMb(ours) / mb}, b{0, PeakGrowthMb(libxml) / mb},
+        c{0, PeakGrowthMb(gumbo) / mb};
+    const double ta = Throughput(bytes, ours), tb = Throughput(bytes, libxml), tc = Throughput(bytes, gumbo);
+    std::printf("%-32s %7.2f MB  tokenizer %6.1f MB/s  libxml2 %6.1f MB/s  gumbo %6.1f MB/s  "
+                "ratio %.2fx libxml2, %.2fx gumbo  peak MB per MB: %.2f / %.2f / %.2f\n",
+                label.c_str(), bytes.size() / (1024.0 * 1024.0), ta, tb, tc, ta / tb, ta / tc, a.peakPerMb,
+                b.peakPerMb, c.peakPerMb);
+}
+
+void Collect(const std::filesystem::path& path, std::vector<std::filesystem::path>& files)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ec))
+            if (entry.is_regular_file(ec))
+                files.push_back(entry.path());
+    }
+    else
+        files.push_back(path);
+}
+
+int Check(const std::vector<std::filesystem::path>& files)
+{
+    int bad = 0;
+    for (const auto& file : files)
+    {
+        // Any file is accepted; bytes that are not UTF-8 are read one unit each.
+        std::u16string text = Widen(ReadFile(file));
+        // The document reader ends the input at U+FFFF and skips NULs before the tokenizer.
+        text.resize(std::min(text.size(), text.find(u'\xFFFF')));
+        std::erase(text, u'\0');
+        std::u16string out = EchoTokens(text);
+        if (out == text)
+            continue;
+        std::size_t at = 0;
+        while (at < out.size() && at < text.size() && out[at] == text[at])
+            ++at;
+        std::printf("differs: %s at offset %zu\n", file.string().c_str(), at);
+        ++bad;
+    }
+    std::printf("%zu files checked, %d differ\n", files.size(), bad);
+    return bad ? 1 : 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::filesystem::path> files;
+    bool check = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::string(argv[i]) == "--check")
+            check = true;
+        else
+            Collect(argv[i], files);
+    }
+    if (check)
+        return Check(files);
+    xmlInitParser();
+    Compare("generated page", LargePage(8 * 1024 * 1024));
+    for (const auto& file : files)
+        Compare(file.filename().string(), ReadFile(file));
+    xmlCleanupParser();
+    return 0;
+}

@@ -1,0 +1,2 @@
+// The bridge is header-only; this unit gives it its meta-object.
+#include "browser/HostBridge.h"

@@ -1,0 +1,946 @@
+#include "document/KernoDoc.h"
+
+#include "document/DocumentEditTypes.h"
+#include "document/EncodingDeclarations.h"
+#include "document/KernoLinkValidator.h"
+#include "editing/EditTypeTable.h"
+#include "foundation/CodePageConversion.h"
+#include "foundation/ConfigurationFolders.h"
+#include "foundation/EncodingDetection.h"
+#include "foundation/LocalizedText.h"
+#include "foundation/U16Bridge.h"
+#include "foundation/URLPathConversions.h"
+#include "foundation/ZVFile.h"
+#include "mfc/CException.h"
+#include "mfc/CFile.h"
+#include "runmodel/RunPosition.h"
+#include "win/CodePages.h"
+#include "win/WinUser.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+
+namespace
+{
+// Raised by every outermost edit; views compare it to learn whether anything happened.
+unsigned g_editCounter = 0;
+
+bool FileExists(LPCTSTR path)
+{
+    struct stat st;
+    const std::string p = CString(path).ToUtf8();
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+// A byte that was invalid in the file's code page, kept as U+DC00 + byte.
+bool IsKeptByte(const std::u16string& text, std::size_t i)
+{
+    return text[i] >= 0xDC00 && text[i] <= 0xDCFF && !(i > 0 && IsHighSurrogate(text[i - 1]));
+}
+
+// Whether any character of the text (kept bytes aside) has no form in the code page.
+bool HasUnmappableCharacters(int codePage, const std::u16string& text)
+{
+    const bool unicode = IsUnicodeCodePage(codePage);
+    CodePageService& service = CodePageService::instance();
+    CodePageService::EncodeOptions options;
+    options.bestFit = false;
+    std::size_t start = 0;
+    auto check = [&](std::size_t end) {
+        if (unicode || end <= start)
+            return false;
+        auto result = service.encode(static_cast<UINT>(codePage),
+                                     std::u16string_view(text).substr(start, end - start), options);
+        return !result.unmappedIndexes.empty() || result.status == CodePageService::Status::Failed;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const char16_t c = text[i];
+        if (IsKeptByte(text, i))
+        {
+            if (check(i))
+                return true;
+            start = i + 1;
+            continue;
+        }
+        // An unpaired surrogate has no form in any code page.
+        if (IsHighSurrogate(c) && !(i + 1 < text.size() && IsLowSurrogate(text[i + 1])))
+            return true;
+        if (IsLowSurrogate(c) && !(i > 0 && IsHighSurrogate(text[i - 1])))
+            return true;
+    }
+    return check(text.size());
+}
+} // namespace
+
+KernoDoc::KernoDoc() : m_history(std::make_unique<NullDocumentHistory>()), m_host(&m_silentHost)
+{
+    const int cp = GetPolicyNewDocumentCodePage();
+    SetCodePage(cp);
+    m_declaredCodePage = cp;
+    m_previousCodePage = -1;
+}
+
+KernoDoc::~KernoDoc()
+{
+    if (m_ownsStampFile)
+        ::unlink(m_uniqueStamp.ToUtf8().c_str());
+}
+
+CString KernoDoc::GetDocumentURLString() const
+{
+    if (!m_pathName.IsEmpty())
+        return m_documentURL;
+    if (!m_title.IsEmpty())
+        return m_title;
+    CString url = m_documentURL;
+    url.Replace(u"file://", u"generated:");
+    return url;
+}
+
+CString KernoDoc::GetFileExtension() const
+{
+    const int slash = m_pathName.ReverseFind(u'/');
+    const int dot = m_pathName.ReverseFind(u'.');
+    if (!m_pathName.IsEmpty())
+        return dot > slash ? m_pathName.Mid(dot) : CString();
+    if (m_defaultExtension.IsEmpty() || m_defaultExtension.GetString()[0] == u'.')
+        return m_defaultExtension;
+    return u"." + m_defaultExtension;
+}
+
+const CString& KernoDoc::GetUniqueStamp()
+{
+    if (!m_uniqueStamp.IsEmpty())
+        return m_uniqueStamp;
+    const CString& own = GetRepresentedOrOwnPath();
+    if (!own.IsEmpty())
+    {
+        m_uniqueStamp = own;
+        return m_uniqueStamp;
+    }
+    // Untitled: a stamp file named by the local time to the microsecond.
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const long micros = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+    std::snprintf(text + n, sizeof text - n, "%06ld", micros);
+
+    CString folder = GetConfigurationFolders().userFolder;
+    const CString extension = GetFileExtension();
+    if (folder.IsEmpty() || extension.IsEmpty())
+        return m_uniqueStamp;
+    CString tempFolder = folder + u"TempFiles/";
+    std::error_code ec;
+    std::filesystem::create_directories(tempFolder.ToUtf8(), ec);
+    if (ec)
+        tempFolder = folder;
+    const CString path = tempFolder + CString(text) + extension;
+    // O_EXCL: two untitled pages made in the same microsecond never share a stamp.
+    const int fd = ::open(path.ToUtf8().c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return m_uniqueStamp;
+    ::close(fd);
+    m_uniqueStamp = path;
+    m_ownsStampFile = true;
+    return m_uniqueStamp;
+}
+
+void KernoDoc::SetHistory(std::unique_ptr<IDocumentHistory> history)
+{
+    m_history = history ? std::move(history) : std::make_unique<NullDocumentHistory>();
+}
+
+void KernoDoc::SetHost(IDocumentHost* host)
+{
+    m_host = host ? host : &m_silentHost;
+}
+
+void KernoDoc::SetPathName(LPCTSTR path, BOOL /*addToRecentFiles*/)
+{
+    m_pathName = path ? path : u"";
+    if (m_pathName.IsEmpty())
+    {
+        m_documentURL.Empty();
+        m_folderURL.Empty();
+        m_siteRootURL.Empty();
+    }
+    else
+    {
+        FilePathToFileURL(m_pathName.GetString(), m_documentURL);
+        GetFolderAndSiteRootURLs(m_pathName, m_folderURL, m_siteRootURL);
+    }
+
+    // A library item is known by the extension the resources name for it.
+    m_templateKind = 0;
+    CString libraryExtension;
+    if (GetNumericLocalizedString(libraryExtension, 10463) && !libraryExtension.IsEmpty())
+    {
+        if (libraryExtension.GetString()[0] != u'.')
+            libraryExtension = u"." + libraryExtension;
+        const int n = libraryExtension.GetLength();
+        if (m_pathName.GetLength() > n && m_pathName.Right(n).CompareNoCase(libraryExtension) == 0)
+            m_templateKind = 1;
+    }
+
+    const int slash = m_pathName.ReverseFind(u'/');
+    m_title = slash >= 0 ? m_pathName.Mid(slash + 1) : m_pathName;
+    m_host->UpdateFrameTitles();
+}
+
+void KernoDoc::SetModifiedFlag(BOOL modified)
+{
+    if (m_currentEditType == DocEditType::kDummyFluidEdit || m_modifiedGuard)
+        return;
+    m_modifiedGuard = true;
+    const bool was = m_modified;
+    m_modified = modified != FALSE;
+    if (was != m_modified && m_userDocument)
+        m_host->UpdateFrameTitles();
+    m_modifiedGuard = false;
+}
+
+void KernoDoc::SetCodePage(int codePage)
+{
+    if (m_encodingReload)
+        return;
+    if (codePage != m_codePage)
+        m_previousCodePage = codePage == m_previousCodePage ? -1 : m_codePage;
+    m_codePage = codePage;
+}
+
+HRESULT KernoDoc::SetDocumentEncoding(int codePage)
+{
+    return SetDocumentEncoding(codePage, false);
+}
+
+HRESULT KernoDoc::SetDocumentEncoding(int codePage, bool addMissing)
+{
+    const std::u16string name = CodePageService::instance().charsetName(static_cast<UINT>(codePage));
+    if (name.empty())
+        return E_INVALIDARG;
+    EncodingDeclarationOptions options;
+    options.addMissing = addMissing;
+    const std::u16string path = m_pathName.GetString();
+    const std::size_t dot = path.find_last_of(u'.');
+    if (dot != std::u16string::npos && path.find(u'/', dot) == std::u16string::npos)
+    {
+        std::u16string ext = path.substr(dot + 1);
+        for (char16_t& c : ext)
+            c = zv::AsciiLower(c);
+        options.styleSheet = ext == u"css";
+    }
+    // Localised forms of the Content-Type declaration when the resources have them.
+    // Only texts that still read back as a Content-Type charset declaration are taken.
+    CString text;
+    if (GetNumericLocalizedString(text, 11517) && text.GetLength() >= 8 &&
+        text.Right(8).CompareNoCase(u"charset=") == 0)
+        options.contentPrefix = text.GetString();
+    if (GetNumericLocalizedString(text, 2013) && text.CompareNoCase(u"Content-Type") == 0)
+        options.httpEquiv = text.GetString();
+
+    const std::u16string next = RewriteEncodingDeclarations(m_source, name, options);
+    // Rewriting the declarations does not by itself make the page modified.
+    const bool wasModified = m_modified;
+    if (next != m_source)
+        ReplaceSourceText(next.data(), next.size(), DocEditType::kSetEncoding, FALSE);
+    m_modified = wasModified;
+    SetCodePage(codePage);
+    m_declaredCodePage = codePage;
+    return S_OK;
+}
+
+// ---- opening and parsing --------------------------------------------------------
+
+BOOL KernoDoc::OnOpenDocument(LPCTSTR path)
+{
+    if (!path || !FileExists(path))
+        return FALSE;
+
+    // Opening over an empty, idle document is one history step; a re-open is not.
+    const bool recordStep = !IsInEdit() && m_source.empty();
+    if (recordStep)
+        BeginEditBody(nullptr, DocEditType::kDocumentOpen, false);
+
+    std::u16string held;
+    held.swap(m_source);
+    const BOOL ok = LoadFile(path);
+    if (ok)
+    {
+        SetPathName(path, FALSE);
+        SetModifiedFlag(m_markupRepaired);
+    }
+    else
+    {
+        // Never lose what the document held when the new page cannot be read.
+        m_source.swap(held);
+    }
+
+    if (recordStep)
+    {
+        if (ok)
+        {
+            RunRange whole;
+            m_editPhase = kPhaseChangeDone;
+            m_listeners.Walk(EditListenerEntry::kBeingCalled, [&](EditListenerEntry& e) {
+                if (e.listener)
+                    e.listener->OnDidChangeRange(whole);
+            });
+        }
+        EndEditBody(false);
+    }
+    return ok;
+}
+
+HRESULT KernoDoc::ReopenDocumentFile(int editType, LPCTSTR path, unsigned flags)
+{
+    if (IsInEdit())
+        return E_UNEXPECTED;
+    const CString target = (flags & 1) && path ? CString(path) : m_pathName;
+    if (target.IsEmpty())
+        return E_INVALIDARG;
+
+    const RunRange whole;
+    m_editPhase = kPhaseInEdit;
+    m_currentEditType = editType;
+    m_listeners.Walk(EditListenerEntry::kBeingCalled, [&](EditListenerEntry& e) {
+        e.flags &= ~EditListenerEntry::kDeferredWaiting;
+        if (e.listener)
+            e.listener->OnBeginEdit(whole, editType);
+    });
+    // The notices below run as inside an edit.
+    ++m_editDepth;
+    WillChangeDocument(whole);
+
+    // A UTF-8 page lets the file's own detection decide again.
+    if (m_codePage == 65001)
+        SetCodePage(GetPolicyNewDocumentCodePage());
+    const BOOL opened = OnOpenDocument(target.GetString());
+    if (opened)
+    {
+        SetPathName(target.GetString(), (flags & 4) ? FALSE : TRUE);
+        m_history->ClearAll();
+    }
+
+    DidChangeRange(whole, FALSE, FALSE);
+    --m_editDepth;
+    m_editPhase = kPhaseClosingOuter;
+    NotifyAfterEdit();
+    m_currentEditType = 0;
+    m_editPhase = kPhaseIdle;
+    return opened ? S_OK : E_FAIL;
+}
+
+BOOL KernoDoc::RevertDocument()
+{
+    if (m_pathName.IsEmpty())
+        return FALSE;
+    return ReopenDocumentFile(DocEditType::kRevert, nullptr, 0) == S_OK;
+}
+
+BOOL KernoDoc::LoadFile(LPCTSTR path)
+{
+    CFile file;
+    CFileException error;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary, &error))
+    {
+        ReportFileError(error, false);
+        return FALSE;
+    }
+    std::string bytes;
+    try
+    {
+        const ULONGLONG length = file.GetLength();
+        if (length > static_cast<ULONGLONG>(std::numeric_limits<int>::max()))
+        {
+            CFileException tooBig(CFileException::invalidFile, -1, path);
+            ReportFileError(tooBig, false);
+            return FALSE;
+        }
+        bytes.resize(static_cast<std::size_t>(length));
+        UINT got = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        bytes.resize(got);
+        file.Close();
+    }
+    catch (CFileException* e)
+    {
+        ReportFileError(*e, false);
+        e->Delete();
+        return FALSE;
+    }
+
+    const BYTE* data = reinterpret_cast<const BYTE*>(bytes.data());
+    int codePage;
+    if (m_encodingReload)
+        codePage = m_codePage;
+    else if (m_requestedLoadCodePage != -1)
+        codePage = m_requestedLoadCodePage;
+    else
+    {
+        ZVFile detector;
+        codePage = detector.DetectEncoding(data, bytes.size(), false);
+    }
+
+    // The signature is the file's only when it belongs to the code page read in;
+    // otherwise its bytes are content and come back unchanged on save.
+    int bomCodePage = -1;
+    std::size_t bomLength = static_cast<std::size_t>(DetectBOMLength(data, bytes.size(), bomCodePage));
+    const bool hasBOM = bomLength > 0 && bomCodePage == codePage;
+    if (!hasBOM)
+        bomLength = 0;
+
+    std::u16string text = DecodeBytesKeepingInvalid(codePage, std::string_view(bytes).substr(bomLength));
+    m_hasBOM = hasBOM;
+    SetCodePage(codePage);
+    m_declaredCodePage = m_codePage;
+    // The explicit length keeps NUL characters of the file.
+    ParseText(text.c_str(), static_cast<int>(text.size()), 0, TRUE);
+    return TRUE;
+}
+
+void KernoDoc::ParseText(const char16_t* text, int length, unsigned /*parseFlags*/, BOOL /*showErrorLog*/)
+{
+    m_markupRepaired = false;
+    if (!text)
+    {
+        m_source.clear();
+        return;
+    }
+    std::size_t n = static_cast<std::size_t>(length);
+    if (length <= 0)
+        n = std::char_traits<char16_t>::length(text);
+    m_source.assign(text, n);
+}
+
+HRESULT KernoDoc::GenerateSource(std::u16string& source)
+{
+    source = m_source;
+    return S_OK;
+}
+
+// ---- saving ------------------------------------------------------------------------
+
+bool KernoDoc::EncodeTextForSave(const std::u16string& text, std::string& bytes) const
+{
+    bytes.clear();
+    const std::u16string* out = &text;
+    std::u16string normalized;
+    if (IsUnicodeCodePage(m_codePage))
+    {
+        if (m_hasBOM)
+        {
+            BYTE bom[8];
+            const int n = GetBOMBytes(bom, sizeof bom, m_codePage);
+            bytes.append(reinterpret_cast<const char*>(bom), static_cast<std::size_t>(n));
+        }
+        if (m_normalizationForm >= kNormD && m_normalizationForm <= kNormKC && !text.empty())
+        {
+            const int count = static_cast<int>(text.size());
+            const int needed = GetNormalizedLength(m_normalizationForm, text.data(), count);
+            if (needed > 0)
+            {
+                normalized.resize(static_cast<std::size_t>(needed));
+                const int got =
+                    NormalizeText(m_normalizationForm, text.data(), count, normalized.data(), needed);
+                if (got > 0)
+                {
+                    normalized.resize(static_cast<std::size_t>(got));
+                    out = &normalized;
+                }
+            }
+        }
+    }
+    const bool unmappable = HasUnmappableCharacters(m_codePage, *out);
+    bytes += EncodeTextRestoringBytes(m_codePage, *out);
+    return unmappable;
+}
+
+BOOL KernoDoc::SaveDocument(LPCTSTR path, BOOL /*keepDependents*/)
+{
+    if (m_saveInProgress)
+        return TRUE;
+    if (!path || !*path)
+        return FALSE;
+    struct SaveGuard
+    {
+        bool& flag;
+        ~SaveGuard() { flag = false; }
+    } guard{m_saveInProgress};
+    m_saveInProgress = true;
+
+    UpdateLinksForNewFolder(path);
+
+    std::u16string text;
+    if (GenerateSource(text) != S_OK)
+        return FALSE;
+    std::string bytes;
+    if (EncodeTextForSave(text, bytes) && m_userDocument)
+        m_host->ShowLocalizedMessage(u"fileSave/encodingWarning/text", MB_ICONWARNING);
+
+    // A created CFile writes beside the target and replaces it only on a clean Close, so a
+    // failed save leaves the previous file as it was.
+    std::unique_ptr<CFile> file = m_saveFileFactory ? m_saveFileFactory() : std::make_unique<CFile>();
+    CFileException error;
+    if (!file->Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &error))
+    {
+        ReportFileError(error, true);
+        return FALSE;
+    }
+    try
+    {
+        std::size_t done = 0;
+        constexpr std::size_t kChunk = 1u << 30;
+        while (done < bytes.size())
+        {
+            const std::size_t n = std::min(kChunk, bytes.size() - done);
+            file->Write(bytes.data() + done, static_cast<UINT>(n));
+            done += n;
+        }
+        // The bytes reach the disk before the temporary file replaces the page.
+        file->Flush();
+        file->Close();
+    }
+    catch (CFileException* e)
+    {
+        file->Abort();
+        ReportFileError(*e, true);
+        e->Delete();
+        return FALSE;
+    }
+
+    m_history->SetSavedPoint();
+    if (CString(path) != m_pathName)
+        SetPathName(path, TRUE);
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+bool KernoDoc::UpdateLinksForNewFolder(LPCTSTR targetPath)
+{
+    // An untitled page has no folder its links were made for.
+    if (m_pathName.IsEmpty() || m_updateLinksPreference == 0)
+        return false;
+    CString oldFolder, oldSiteRoot, newFolder, newSiteRoot;
+    GetFolderAndSiteRootURLs(m_pathName, oldFolder, oldSiteRoot);
+    GetFolderAndSiteRootURLs(CString(targetPath), newFolder, newSiteRoot);
+    if (newFolder == oldFolder)
+        return false;
+    if (m_updateLinksPreference == 1 &&
+        m_host->ShowLocalizedMessage(u"link management/updateOnSaveAsPrompt", MB_YESNO) != IDYES)
+        return false;
+    KernoLinkValidator validator;
+    validator.SetRecord(newFolder, oldFolder, oldSiteRoot, newSiteRoot, false, 0);
+    std::u16string source = m_source;
+    if (!validator.RewriteLinksInSource(source))
+        return false;
+    ReplaceSourceText(source.data(), source.size(), DocEditType::kApplyAttributes, FALSE);
+    return true;
+}
+
+void KernoDoc::ReportFileError(const CFileException& error, bool /*saving*/)
+{
+    char16_t message[512] = {};
+    if (!error.GetErrorMessage(message, 512))
+        return;
+    m_host->ShowMessage(message, MB_OK | MB_ICONWARNING);
+}
+
+// ---- the edit bracket ----------------------------------------------------------------
+
+HRESULT KernoDoc::BeginEdit(const RunRange* range, int editType)
+{
+    return BeginEditBody(range, editType, false);
+}
+
+HRESULT KernoDoc::EndEdit()
+{
+    return EndEditBody(false);
+}
+
+HRESULT KernoDoc::BeginEditBody(const RunRange* range, int editType, bool resuming)
+{
+    if (m_editDepth == 0)
+        m_editCancelled = false;
+    m_editTypeStack.push_back(m_currentEditType);
+    m_currentEditType = editType;
+    ++m_editDepth;
+    if (m_editDepth == 1)
+    {
+        if (!resuming)
+        {
+            m_stepCountAtBegin = m_history->GetStepCount();
+            ++g_editCounter;
+        }
+        RunRange begin;
+        if (range && range->kind != 0 && range->start.run && range->end.run)
+            begin = *range;
+        m_deferredNoticeRequested = false;
+        m_outerEditType = editType;
+        m_editPhase = kPhaseInEdit;
+        m_history->OpenStep(editType, resuming);
+        m_listeners.Walk(EditListenerEntry::kBeingCalled, [&](EditListenerEntry& e) {
+            e.flags &= ~EditListenerEntry::kDeferredWaiting;
+            if (e.listener)
+                e.listener->OnBeginEdit(begin, editType);
+        });
+    }
+    else
+    {
+        if (m_editDepth == 2 && m_history->GetCurrentStepEditType() == m_outerEditType)
+            m_outerEditType = editType;
+        m_editPhase = kPhaseInEdit;
+        m_history->AddNestedDescriptor(editType, resuming);
+    }
+    return S_OK;
+}
+
+HRESULT KernoDoc::EndEditBody(bool suspending)
+{
+    // An unbalanced close must not drive the depth negative or close someone else's step.
+    if (m_editDepth <= 0)
+        return E_UNEXPECTED;
+    m_editPhase = kPhaseClosing;
+    m_currentEditType = m_editTypeStack.empty() ? 0 : m_editTypeStack.back();
+    if (!m_editTypeStack.empty())
+        m_editTypeStack.pop_back();
+    --m_editDepth;
+    if (m_editDepth > 0)
+    {
+        m_history->CloseNested(suspending);
+        m_editPhase = kPhaseInEdit;
+        return S_OK;
+    }
+
+    DeliverDeferredNotices();
+    m_deferredNoticeRequested = false;
+    m_editPhase = kPhaseClosingOuter;
+    m_history->CloseStep(suspending);
+    NotifyAfterEdit();
+    m_outerEditType = 0;
+    m_editPhase = kPhaseIdle;
+    return S_OK;
+}
+
+BOOL KernoDoc::CanEditNow() const
+{
+    return m_editPhase == kPhaseIdle || m_editPhase == kPhaseInEdit || m_editPhase == kPhaseChangeDone;
+}
+
+HRESULT KernoDoc::WillChangeDocument(const RunRange& range)
+{
+    if (m_editDepth == 0)
+        return E_UNEXPECTED;
+    m_editPhase = kPhaseDocumentChange;
+    m_listeners.Walk(EditListenerEntry::kBeingCalled, [&](EditListenerEntry& e) {
+        if (e.listener &&
+            e.listener->OnWillChangeDocument(range, m_currentEditType) == EditListener::kWantsDeferredNotice)
+        {
+            e.flags |= EditListenerEntry::kDeferredWaiting;
+            m_deferredNoticeRequested = true;
+        }
+    });
+    return S_OK;
+}
+
+HRESULT KernoDoc::WillChangeRange(const RunRange& range)
+{
+    if (m_editDepth == 0 && !m_undoing)
+        return E_UNEXPECTED;
+    m_editPhase = kPhaseRangeChange;
+    m_listeners.Walk(EditListenerEntry::kBeingCalled, [&](EditListenerEntry& e) {
+        if (e.listener &&
+            e.listener->OnWillChangeRange(range, m_currentEditType) == EditListener::kWantsDeferredNotice)
+        {
+            e.flags |= EditListenerEntry::kDeferredWaiting;
+            m_deferredNoticeRequested = true;
+        }
+    });
+    return S_OK;
+}
+
+HRESULT KernoDoc::DidChangeRange(const RunRange& range, BOOL /*reformat*/, BOOL /*direct*/)
+{
+    if (m_editDepth == 0 && !m_undoing)
+        return E_UNEXPECTED;
+    m_editPhase = kPhaseChangeDone;
+    m_listeners.Walk(EditListenerEntry::kBeingCalled, [&](EditListenerEntry& e) {
+        if (e.listener)
+            e.listener->OnDidChangeRange(range);
+    });
+    if (m_editDepth > 0)
+        m_editPhase = kPhaseInEdit;
+    return S_OK;
+}
+
+HRESULT KernoDoc::CancelEdit()
+{
+    if (m_editDepth <= 0)
+        return E_UNEXPECTED;
+    m_editPhase = kPhaseCancelling;
+    m_currentEditType = m_editTypeStack.empty() ? 0 : m_editTypeStack.back();
+    if (!m_editTypeStack.empty())
+        m_editTypeStack.pop_back();
+
+    // Only the outermost level has a step of its own to roll back.
+    const bool rollingBack = m_editDepth == 1 && m_history->BeginRollback();
+    if (rollingBack)
+    {
+        const int savedType = m_currentEditType;
+        m_currentEditType = DocEditType::kCancelEdit;
+        m_undoing = true;
+        while (m_history->RollbackNextRecord(*this))
+            m_modified = true;
+        m_undoing = false;
+        m_currentEditType = savedType;
+        m_history->EndRollback();
+    }
+    m_editDepth = std::max(0, m_editDepth - 1);
+    if (m_editDepth != 0)
+    {
+        m_editPhase = kPhaseInEdit;
+        return S_OK;
+    }
+    DeliverDeferredNotices();
+    m_editPhase = kPhaseClosingOuter;
+    NotifyAfterEdit();
+    m_outerEditType = 0;
+    m_editPhase = kPhaseIdle;
+    m_editCancelled = true;
+    return S_OK;
+}
+
+const EditDescriptorInfo* KernoDoc::SuspendEdits()
+{
+    const int depth = m_editDepth;
+    if (m_history->GetCurrentStepEditType() != 0)
+    {
+        auto info = std::make_unique<EditDescriptorInfo>();
+        info->editType = m_history->GetCurrentStepEditType();
+        info->editCounter = g_editCounter;
+        info->stepCount = m_history->GetStepCount();
+        info->historyFlag = m_history->GetSuspendFlag();
+        info->depth = depth;
+        m_currentEditInfo = info.get();
+        m_editInfos.insert(m_editInfos.begin(), std::move(info));
+    }
+    for (int i = 0; i < depth; ++i)
+        if (EndEditBody(true) < 0)
+            break;
+    return m_currentEditInfo;
+}
+
+HRESULT KernoDoc::ResumeEdits(const EditDescriptorInfo* info)
+{
+    auto freshBracket = [this] {
+        m_editInfos.clear();
+        m_currentEditInfo = nullptr;
+        return BeginEditBody(nullptr, DocEditType::kScriptCommand, false);
+    };
+    if (!info)
+        return freshBracket();
+    if (!m_currentEditInfo)
+        return S_OK;
+    if (info->editCounter != m_currentEditInfo->editCounter)
+    {
+        for (const auto& kept : m_editInfos)
+            if (kept->editCounter == info->editCounter)
+                return S_OK;
+        return freshBracket();
+    }
+    const int editType =
+        m_history->GetStepCount() == m_currentEditInfo->stepCount && m_currentEditInfo->historyFlag
+            ? DocEditType::kScriptContinue
+            : m_currentEditInfo->editType;
+    const int depth = m_currentEditInfo->depth;
+    m_editInfos.erase(m_editInfos.begin());
+    m_currentEditInfo = m_editInfos.empty() ? nullptr : m_editInfos.front().get();
+    HRESULT result = S_OK;
+    for (int i = 0; i < depth; ++i)
+    {
+        result = BeginEditBody(nullptr, editType, true);
+        if (result < 0)
+            break;
+    }
+    return result;
+}
+
+// ---- listeners ------------------------------------------------------------------------
+
+HRESULT KernoDoc::AddEditListener(EditListener* listener, int priority, EditListenerEntry** entry)
+{
+    if (!listener)
+        return E_INVALIDARG;
+    EditListenerEntry* e = m_listeners.Add(listener, priority);
+    if (entry)
+        *entry = e;
+    return S_OK;
+}
+
+HRESULT KernoDoc::RemoveEditListener(EditListenerEntry* entry)
+{
+    return m_listeners.Remove(entry);
+}
+
+HRESULT KernoDoc::SetListenerPriority(EditListenerEntry* entry, int priority, int* oldPriority)
+{
+    return m_listeners.SetPriority(entry, priority, oldPriority);
+}
+
+void KernoDoc::DeliverDeferredNotices()
+{
+    while (m_deferredNoticeRequested)
+    {
+        m_deferredNoticeRequested = false;
+        ++m_editDepth;
+        struct DepthGuard
+        {
+            int& depth;
+            ~DepthGuard() { depth = std::max(0, depth - 1); }
+        } guard{m_editDepth};
+        m_listeners.Walk(0, [&](EditListenerEntry& e) {
+            if (!(e.flags & EditListenerEntry::kDeferredWaiting))
+                return;
+            m_editPhase = kPhaseDeferredNotice;
+            e.flags &= ~EditListenerEntry::kDeferredWaiting;
+            e.flags |= EditListenerEntry::kInDeferred;
+            struct BitGuard
+            {
+                unsigned& flags;
+                ~BitGuard() { flags &= ~EditListenerEntry::kInDeferred; }
+            } bits{e.flags};
+            if (e.listener)
+                e.listener->OnDeferredChange();
+        });
+    }
+}
+
+void KernoDoc::NotifyAfterEdit()
+{
+    m_listeners.SetPurgeRequested(false);
+    m_listeners.Walk(EditListenerEntry::kBeingCalled | EditListenerEntry::kInAfterEdit,
+                     [&](EditListenerEntry& e) {
+                         if (e.listener && !(e.flags & EditListenerEntry::kRemoved))
+                             e.listener->OnAfterEdit();
+                     });
+    if (m_listeners.PurgeRequested())
+    {
+        m_listeners.SetPurgeRequested(false);
+        m_listeners.PurgeRemoved();
+    }
+}
+
+// ---- source replacement and undo -------------------------------------------------------
+
+void KernoDoc::SpliceSource(std::size_t offset, std::size_t removeCount, const std::u16string& inserted)
+{
+    m_source.replace(offset, removeCount, inserted);
+}
+
+void KernoDoc::ReplaceSourceText(const char16_t* text, std::size_t length, int editType, BOOL force)
+{
+    const std::u16string_view next(text ? text : u"", text ? length : 0);
+    if (next == m_source && !force)
+        return;
+
+    // Only the stretch between the common head and the common tail changes.
+    const std::size_t oldSize = m_source.size();
+    const std::size_t newSize = next.size();
+    std::size_t head = 0;
+    while (head < oldSize && head < newSize && m_source[head] == next[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < oldSize - head && tail < newSize - head &&
+           m_source[oldSize - 1 - tail] == next[newSize - 1 - tail])
+        ++tail;
+
+    SourceSplice splice;
+    splice.offset = head;
+    splice.removed = m_source.substr(head, oldSize - head - tail);
+    splice.inserted = std::u16string(next.substr(head, newSize - head - tail));
+
+    const RunRange none;
+    BeginEdit(nullptr, editType ? editType : DocEditType::kEditSource);
+    WillChangeRange(none);
+    SpliceSource(splice.offset, splice.removed.size(), splice.inserted);
+    m_history->RecordSplice(splice);
+    DidChangeRange(none, TRUE, FALSE);
+    EndEdit();
+    SetModifiedFlag(TRUE);
+}
+
+HRESULT KernoDoc::SetDocumentSource(const char16_t* text, int length)
+{
+    if (!text)
+        return E_INVALIDARG;
+    const std::size_t n =
+        length > 0 ? static_cast<std::size_t>(length) : std::char_traits<char16_t>::length(text);
+    ReplaceSourceText(text, n, DocEditType::kEditSource, FALSE);
+    return S_OK;
+}
+
+bool KernoDoc::ApplySplice(const SourceSplice& splice, bool reverse)
+{
+    const std::u16string& expected = reverse ? splice.inserted : splice.removed;
+    const std::u16string& replacement = reverse ? splice.removed : splice.inserted;
+    // A record that no longer matches the source would corrupt it: refuse it.
+    if (splice.offset > m_source.size() || m_source.compare(splice.offset, expected.size(), expected) != 0)
+        return false;
+    const RunRange none;
+    WillChangeRange(none);
+    SpliceSource(splice.offset, expected.size(), replacement);
+    DidChangeRange(none, FALSE, FALSE);
+    return true;
+}
+
+HRESULT KernoDoc::RunUndoDriver(bool redo)
+{
+    if (IsInEdit() || m_undoing)
+        return E_UNEXPECTED;
+    if (redo ? !m_history->CanRedo() : !m_history->CanUndo())
+        return S_FALSE;
+    m_undoing = true;
+    m_currentEditType = redo ? DocEditType::kRedo : DocEditType::kUndo;
+    const bool done = redo ? m_history->Redo(*this) : m_history->Undo(*this);
+    m_undoing = false;
+    NotifyAfterEdit();
+    m_currentEditType = 0;
+    m_editPhase = kPhaseIdle;
+    if (done)
+        SetModifiedFlag(TRUE);
+    return done ? S_OK : E_FAIL;
+}
+
+HRESULT KernoDoc::Undo()
+{
+    return RunUndoDriver(false);
+}
+
+HRESULT KernoDoc::Redo()
+{
+    return RunUndoDriver(true);
+}
+
+unsigned NullDocumentHistory::GetEditTypeFlags(int editType) const
+{
+    return ::GetEditTypeFlags(editType);
+}

@@ -1,0 +1,249 @@
+#pragma once
+// The page document: it owns a page's source, its code page and declarations, its
+// edit listeners and its undo history, and every change passes through its edit
+// bracket. Window code reaches it only through IKernoDoc and EditListener, so the whole
+// core runs headless.
+//
+// The run tree is built and written by the run model's parser context and writer; until
+// a builder is attached the document keeps the page's source text itself, which is what
+// GenerateSource answers. Saving therefore writes back exactly what was read.
+
+#include "document/EditListenerList.h"
+#include "document/IDocumentHistory.h"
+#include "document/IDocumentHost.h"
+#include "document/IKernoDoc.h"
+#include "mfc/CString.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFile;
+
+// The record of a suspended edit bracket.
+struct EditDescriptorInfo
+{
+    int editType = 0; // of the undo step that was open
+    unsigned editCounter = 0;
+    int stepCount = 0;
+    int historyFlag = 0;
+    int depth = 0; // bracket levels that were closed
+};
+
+class KernoDoc : public IKernoDoc
+{
+public:
+    enum EditPhase
+    {
+        kPhaseIdle = 0,
+        kPhaseInEdit = 1,
+        kPhaseDocumentChange = 2,
+        kPhaseRangeChange = 3,
+        kPhaseChangeDone = 4,
+        kPhaseDeferredNotice = 5,
+        kPhaseClosing = 6,
+        kPhaseClosingOuter = 7,
+        kPhaseCancelling = 8,
+    };
+    // Unicode normalisation forms.
+    enum NormalizationForm
+    {
+        kNormNone = 1,
+        kNormD = 2,
+        kNormC = 3,
+        kNormKD = 4,
+        kNormKC = 5,
+    };
+
+    KernoDoc();
+    ~KernoDoc() override;
+    KernoDoc(const KernoDoc&) = delete;
+    KernoDoc& operator=(const KernoDoc&) = delete;
+
+    // ---- services ----------------------------------------------------------
+    void SetHistory(std::unique_ptr<IDocumentHistory> history);
+    IDocumentHistory& GetHistory() { return *m_history; }
+    // Not owned; null restores the silent host.
+    void SetHost(IDocumentHost* host);
+    // Makes the file a save writes through (the framework's safe-replace CFile unless set).
+    using SaveFileFactory = std::function<std::unique_ptr<CFile>()>;
+    void SetSaveFileFactory(SaveFileFactory factory) { m_saveFileFactory = std::move(factory); }
+
+    // ---- flags and identity --------------------------------------------------
+    BOOL IsUserDocument() const { return m_userDocument; }
+    void SetUserDocument(BOOL on) { m_userDocument = on != FALSE; }
+    BOOL IsInternalDocument() const { return m_internalDocument; }
+    void SetInternalDocument(BOOL on) { m_internalDocument = on != FALSE; }
+    BOOL IsModified() const { return m_modified; }
+    // Frames retitle when the state of a user document changes.
+    void SetModifiedFlag(BOOL modified = TRUE);
+    const CString& GetPathName() const { return m_pathName; }
+    // Also sets the document, folder and site-root URLs, the template kind and the title.
+    void SetPathName(LPCTSTR path, BOOL addToRecentFiles = TRUE);
+    const CString& GetTitle() const { return m_title; }
+    const CString& GetDocumentURL() const { return m_documentURL; }
+    const CString& GetFolderURL() const { return m_folderURL; }
+    const CString& GetSiteRootURL() const { return m_siteRootURL; }
+    // 0 page, 1 library item, 2 template.
+    int GetTemplateKind() const { return m_templateKind; }
+    // The document URL when the page has a path; else its title; else the URL with
+    // "file://" replaced by "generated:".
+    CString GetDocumentURLString() const;
+    // "." and the extension of the path; for an untitled page the default extension of
+    // its document type.
+    CString GetFileExtension() const;
+    void SetDefaultExtension(const CString& extension) { m_defaultExtension = extension; }
+    void SetRepresentedPath(const CString& path) { m_representedPath = path; }
+    const CString& GetRepresentedOrOwnPath() const
+    {
+        return m_representedPath.IsEmpty() ? m_pathName : m_representedPath;
+    }
+    // The path that identifies the page; an untitled page gets an empty stamp file in the
+    // per-user "TempFiles" folder, named by the time, which it deletes when it goes.
+    const CString& GetUniqueStamp();
+    BOOL HasBOM() const { return m_hasBOM; }
+    void SetBOM(BOOL on) { m_hasBOM = on != FALSE; }
+    int GetUnicodeNormalizationForm() const { return m_normalizationForm; }
+    void SetUnicodeNormalizationForm(int form) { m_normalizationForm = form; }
+    BOOL IsMarkupRepaired() const { return m_markupRepaired; }
+
+    // ---- code page -------------------------------------------------------------
+    int GetCodePage() const override { return m_codePage; }
+    // Adopts a code page, remembering the one before it (-1 for a change back).
+    void SetCodePage(int codePage);
+    int GetPreviousCodePage() const { return m_previousCodePage; }
+    // The encoding chosen for the next open (-1: detect).
+    void SetRequestedLoadCodePage(int codePage) { m_requestedLoadCodePage = codePage; }
+    // While set, the file is read in the document's code page and declarations are ignored.
+    void SetEncodingReload(bool on) { m_encodingReload = on; }
+    // Rewrites the page's META charset, XML declaration and @charset rule for the code
+    // page, as one edit that leaves the modified flag as it was; then adopts the code page.
+    HRESULT SetDocumentEncoding(int codePage) override;
+    HRESULT SetDocumentEncoding(int codePage, bool addMissing);
+
+    // ---- opening, parsing, saving --------------------------------------------
+    BOOL OnOpenDocument(LPCTSTR path);
+    // Reads the file in its code page (requested, reloaded or detected) and parses it.
+    BOOL LoadFile(LPCTSTR path);
+    void ParseText(const char16_t* text, int length, unsigned parseFlags, BOOL showErrorLog);
+    HRESULT GenerateSource(std::u16string& source);
+    HRESULT GetSource(std::u16string& source) override { return GenerateSource(source); }
+    BOOL OnSaveDocument(LPCTSTR path) { return SaveDocument(path, FALSE); }
+    // Reads the page's file again as one whole-document change (edit type ET_REVERT for a
+    // revert). Flag 1 takes `path` as the new path name, 2 turns repairs off and 8 protects
+    // the parse for the reading. The undo history is emptied: its records describe a page
+    // that is gone.
+    HRESULT ReopenDocumentFile(int editType, LPCTSTR path, unsigned flags);
+    // Reloads the page from its file; FALSE when it has no file or the file cannot be read.
+    BOOL RevertDocument();
+    BOOL SaveDocument(LPCTSTR path, BOOL keepDependents);
+    // The bytes a save writes for `text`: byte-order mark and normalisation for Unicode
+    // code pages, bytes kept from the file restored. Answers whether some character
+    // could not be represented in the code page.
+    bool EncodeTextForSave(const std::u16string& text, std::string& bytes) const;
+    // "Update Links when file change": 0 never, 1 ask, 2 always.
+    void SetUpdateLinksPreference(int value) { m_updateLinksPreference = value; }
+    // Rewrites relative links for a save into the folder of `targetPath`, as one edit.
+    bool UpdateLinksForNewFolder(LPCTSTR targetPath);
+
+    // ---- the edit bracket -------------------------------------------------------
+    HRESULT BeginEdit(const RunRange* range, int editType) override;
+    HRESULT EndEdit() override;
+    HRESULT BeginEditBody(const RunRange* range, int editType, bool resuming);
+    HRESULT EndEditBody(bool suspending);
+    HRESULT WillChangeDocument(const RunRange& range) override;
+    HRESULT WillChangeRange(const RunRange& range) override;
+    HRESULT DidChangeRange(const RunRange& range, BOOL reformat, BOOL direct) override;
+    BOOL IsOutermostEdit() const override { return m_editDepth == 1; }
+    BOOL IsInEdit() const { return m_editDepth != 0; }
+    BOOL CanEditNow() const override;
+    int GetEditDepth() const { return m_editDepth; }
+    int GetEditPhase() const { return m_editPhase; }
+    int GetCurrentEditType() const { return m_currentEditType; }
+    int GetOuterEditType() const { return m_outerEditType; }
+    BOOL WasEditCancelled() const { return m_editCancelled; }
+
+    // ---- cancelling and suspending ------------------------------------------------
+    // Rolls back what the open step recorded, with change notices; closes one level.
+    HRESULT CancelEdit();
+    // Closes every open bracket level, keeping the undo step open for ResumeEdits.
+    const EditDescriptorInfo* SuspendEdits();
+    HRESULT ResumeEdits(const EditDescriptorInfo* info);
+
+    // ---- listeners ------------------------------------------------------------
+    HRESULT AddEditListener(EditListener* listener, int priority, EditListenerEntry** entry) override;
+    HRESULT RemoveEditListener(EditListenerEntry* entry) override;
+    HRESULT SetListenerPriority(EditListenerEntry* entry, int priority, int* oldPriority);
+    void DeliverDeferredNotices();
+    void NotifyAfterEdit();
+    EditListenerList& GetListeners() { return m_listeners; }
+
+    // ---- source replacement and undo ----------------------------------------------
+    // Makes the document's source `text`, changing only the stretch that differs, as one
+    // undoable edit (ET_EDIT_SOURCE unless `editType` says otherwise). No edit when the
+    // text is unchanged and `force` is FALSE.
+    void ReplaceSourceText(const char16_t* text, std::size_t length, int editType, BOOL force);
+    HRESULT SetDocumentSource(const char16_t* text, int length) override;
+    // Applies a recorded splice forwards or backwards, with change notices; the undo
+    // history calls it while it undoes or redoes a step.
+    bool ApplySplice(const SourceSplice& splice, bool reverse);
+    BOOL CanUndo() const override { return m_history->CanUndo(); }
+    BOOL CanRedo() const override { return m_history->CanRedo(); }
+    HRESULT Undo() override;
+    HRESULT Redo() override;
+
+private:
+    HRESULT RunUndoDriver(bool redo);
+    void ReportFileError(const class CFileException& error, bool saving);
+    void SpliceSource(std::size_t offset, std::size_t removeCount, const std::u16string& inserted);
+
+    std::unique_ptr<IDocumentHistory> m_history;
+    SilentDocumentHost m_silentHost;
+    IDocumentHost* m_host;
+    SaveFileFactory m_saveFileFactory;
+    EditListenerList m_listeners;
+
+    std::u16string m_source;
+    CString m_pathName;
+    CString m_title;
+    CString m_documentURL;
+    CString m_folderURL;
+    CString m_siteRootURL;
+    int m_templateKind = 0;
+    CString m_defaultExtension;
+    CString m_representedPath;
+    CString m_uniqueStamp;
+    bool m_ownsStampFile = false;
+    bool m_modifiedGuard = false;
+
+    int m_codePage = 65001;
+    int m_previousCodePage = -1;
+    int m_requestedLoadCodePage = -1;
+    int m_declaredCodePage = 65001;
+    int m_normalizationForm = kNormNone;
+    int m_updateLinksPreference = 1;
+
+    bool m_userDocument = false;
+    bool m_internalDocument = false;
+    bool m_modified = false;
+    bool m_hasBOM = false;
+    bool m_encodingReload = false;
+    bool m_markupRepaired = false;
+    bool m_saveInProgress = false;
+    bool m_deferredNoticeRequested = false;
+    bool m_undoing = false;
+
+    int m_editDepth = 0;
+    int m_editPhase = kPhaseIdle;
+    int m_currentEditType = 0;
+    int m_outerEditType = 0;
+    int m_stepCountAtBegin = 0;
+    std::vector<int> m_editTypeStack;
+    bool m_editCancelled = false;
+    std::vector<std::unique_ptr<EditDescriptorInfo>> m_editInfos; // front is the newest
+    EditDescriptorInfo* m_currentEditInfo = nullptr;
+};
+
+// The bridge framework's twin is the same class here.
+using KernoDoc_MFC2Tolvar = KernoDoc;

@@ -1,0 +1,950 @@
+#include "runmodel/AttrList.h"
+
+#include "runmodel/BlockPool.h"
+#include "runmodel/RunModelIds.h"
+#include "runmodel/TagIds.h"
+
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+
+namespace
+{
+constexpr int kIndexBits = 22;
+constexpr std::int64_t kIndexMask = (std::int64_t(1) << kIndexBits) - 1;
+
+std::int64_t TableNumberOf(std::int64_t id)
+{
+    std::int64_t n = id >> kIndexBits;
+    return (n >= 0 && n <= 1022) ? n : 0;
+}
+
+std::int64_t IndexOf(std::int64_t id)
+{
+    return id & kIndexMask;
+}
+
+ServerMarkupMatcher g_serverMarkupMatcher = nullptr;
+
+AttrTriple* AllocTriples(std::int64_t count)
+{
+    return static_cast<AttrTriple*>(
+        GetRunAttrPool().AllocSized(sizeof(AttrTriple) * static_cast<std::size_t>(count)));
+}
+
+void FreeTriples(AttrTriple* block)
+{
+    if (block)
+        GetRunAttrPool().FreeSized(block);
+}
+
+AtomTable* TableForNumber(std::int64_t n)
+{
+    if (n == 1)
+        return &AttrValueAtomTable();
+    if (n == 2)
+        return &AttrSourceAtomTable();
+    return nullptr; // nothing registers further tables
+}
+
+void ReleasePropertyAtom(std::int64_t atom)
+{
+    if (atom != kNoAtom)
+        RunPropertyAtomTable().ReleaseIndex(IndexOf(atom));
+}
+
+std::int64_t AddRefPropertyAtom(std::int64_t atom)
+{
+    if (atom == kNoAtom)
+        return kNoAtom;
+    return RunPropertyAtomTable().AddRefIndex(IndexOf(atom)) ? atom : kNoAtom;
+}
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldNameChar(a[i]) != FoldNameChar(b[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+bool NameStartsWithNoCase(const char16_t* name, std::u16string_view prefix)
+{
+    if (!name)
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+    {
+        if (name[i] == 0 || FoldNameChar(name[i]) != FoldNameChar(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+// ---- AtomTable -------------------------------------------------------------
+
+struct AtomTable::Impl
+{
+    std::unordered_map<std::u16string_view, std::int64_t> map;
+    std::deque<std::int64_t> freeList;
+};
+
+AtomTable::AtomTable(std::int64_t tableNumber)
+    : m_tableNumber(tableNumber), m_baseId(tableNumber << kIndexBits), m_impl(new Impl)
+{
+    m_impl->map.reserve(5009);
+}
+
+AtomTable::~AtomTable()
+{
+    Clear(*this);
+    delete m_impl;
+}
+
+std::int64_t AtomTable::Intern(AtomTable& t, const char16_t* text)
+{
+    if (!text)
+        return kNoAtom;
+    return Intern(t, std::u16string_view(text));
+}
+
+std::int64_t AtomTable::Intern(AtomTable& t, std::u16string_view text)
+{
+    auto found = t.m_impl->map.find(text);
+    if (found != t.m_impl->map.end())
+    {
+        ++t.m_entries[found->second - t.m_baseId].count;
+        return found->second;
+    }
+    std::int64_t index;
+    bool fromEnd = false;
+    if (!t.m_impl->freeList.empty())
+    {
+        index = t.m_impl->freeList.front();
+        t.m_impl->freeList.pop_front();
+    }
+    else if (t.m_used != t.m_capacity)
+    {
+        index = t.m_used;
+        fromEnd = true;
+    }
+    else
+    {
+        std::int64_t newCap = t.m_capacity + t.m_growth;
+        if (newCap > kIndexMask + 1)
+            return kNoAtom;
+        auto* grown = static_cast<ValueString*>(
+            GetRunAttrPool().AllocSized(sizeof(ValueString) * static_cast<std::size_t>(newCap)));
+        if (!grown)
+            return kNoAtom;
+        if (t.m_entries)
+        {
+            std::memcpy(grown, t.m_entries, sizeof(ValueString) * static_cast<std::size_t>(t.m_capacity));
+            GetRunAttrPool().FreeSized(t.m_entries);
+        }
+        for (std::int64_t i = t.m_capacity; i < newCap; ++i)
+            grown[i] = {0, nullptr};
+        t.m_entries = grown;
+        index = t.m_capacity;
+        t.m_capacity = newCap;
+        t.m_growth *= 2;
+        fromEnd = true;
+    }
+    auto* copy = static_cast<char16_t*>(GetRunAttrPool().AllocSized(sizeof(char16_t) * (text.size() + 1)));
+    if (!copy)
+        return kNoAtom;
+    if (!text.empty())
+        std::memcpy(copy, text.data(), sizeof(char16_t) * text.size());
+    copy[text.size()] = 0;
+    ValueString& e = t.m_entries[index];
+    e.text = copy;
+    e.count += 1;
+    std::int64_t id = t.m_baseId + index;
+    t.m_impl->map.emplace(std::u16string_view(copy, text.size()), id);
+    if (fromEnd)
+        ++t.m_used;
+    return id;
+}
+
+std::int32_t AtomTable::RefCountOf(std::int64_t id) const
+{
+    ValueString* e = EntryAt(IndexOf(id));
+    return e ? e->count : 0;
+}
+
+bool AtomTable::AddRefIndex(std::int64_t index)
+{
+    ValueString* e = EntryAt(index);
+    if (!e)
+        return false;
+    ++e->count;
+    return true;
+}
+
+void AtomTable::ReleaseIndex(std::int64_t index)
+{
+    ValueString* e = EntryAt(index);
+    if (!e || e->count <= 0)
+        return; // a damaged id must not free an entry twice
+    if (e->count == 1)
+    {
+        if (e->text)
+            m_impl->map.erase(std::u16string_view(e->text));
+        GetRunAttrPool().FreeSized(e->text);
+        e->text = nullptr;
+        e->count = 0;
+        m_impl->freeList.push_back(index);
+        return;
+    }
+    --e->count;
+}
+
+void AtomTable::Clear(AtomTable& t)
+{
+    for (std::int64_t i = 0; i < t.m_capacity; ++i)
+    {
+        if (t.m_entries[i].text)
+            GetRunAttrPool().FreeSized(t.m_entries[i].text);
+    }
+    if (t.m_entries)
+        GetRunAttrPool().FreeSized(t.m_entries);
+    t.m_entries = nullptr;
+    t.m_impl->map.clear();
+    t.m_impl->freeList.clear();
+    t.m_capacity = 0;
+    t.m_used = 0;
+}
+
+AtomTable& AttrValueAtomTable()
+{
+    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
+    return *table;
+}
+
+AtomTable& AttrSourceAtomTable()
+{
+    static AtomTable* table = new AtomTable(2); // outlives every run that holds its atoms
+    return *table;
+}
+
+AtomTable& RunPropertyAtomTable()
+{
+    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
+    return *table;
+}
+
+std::int64_t InternAttrValue(std::int64_t, std::u16string_view text)
+{
+    return AtomTable::Intern(AttrValueAtomTable(), text);
+}
+
+std::int64_t AddRefAtom(std::int64_t atom)
+{
+    if (atom == kNoAtom)
+        return kNoAtom;
+    AtomTable* t = TableForNumber(TableNumberOf(atom));
+    if (!t || !t->AddRefIndex(IndexOf(atom)))
+        return kNoAtom;
+    return atom;
+}
+
+void ReleaseAtom(std::int64_t atom)
+{
+    if (atom == kNoAtom)
+        return;
+    if (AtomTable* t = TableForNumber(TableNumberOf(atom)))
+        t->ReleaseIndex(IndexOf(atom));
+}
+
+const char16_t* GetAtomString(std::int64_t atom, const char16_t* def)
+{
+    AtomTable* t = TableForNumber(TableNumberOf(atom));
+    if (!t)
+        return def;
+    ValueString* e = t->EntryAt(IndexOf(atom));
+    return e ? e->text : def;
+}
+
+const char16_t* GetTranslatedAtomString(std::int64_t atom, const char16_t* def)
+{
+    if (atom == kNoAtom)
+        return def;
+    ValueString* e = RunPropertyAtomTable().EntryAt(IndexOf(atom));
+    return e ? e->text : def;
+}
+
+void ClearAtomTableRegistry()
+{
+    // No further tables are ever registered; the two built-in ones stay.
+}
+
+void SetServerMarkupMatcher(ServerMarkupMatcher matcher)
+{
+    g_serverMarkupMatcher = matcher;
+}
+
+bool AnyTranslatorMatches(const char16_t* text)
+{
+    return text && g_serverMarkupMatcher && g_serverMarkupMatcher(text);
+}
+
+// ---- AttrList -------------------------------------------------------------
+
+void AttrList::Init(AttrList& h)
+{
+    h.block = nullptr;
+    h.reorderPending = 0;
+}
+
+void AttrList::InitCopy(AttrList& h, const AttrList& src)
+{
+    h.block = nullptr;
+    h.reorderPending = src.reorderPending;
+    Assign(h, src);
+}
+
+std::int64_t AttrList::Count(const AttrTriple* block)
+{
+    std::int64_t n = 0;
+    if (block)
+        for (const AttrTriple* p = block; p->id != -1; ++p)
+            if (p->id != -2)
+                ++n;
+    return n;
+}
+
+AttrTriple* AttrList::CloneBlock(const AttrTriple* block, std::int64_t spare)
+{
+    std::int64_t live = Count(block);
+    if (live + spare == 0)
+        return nullptr;
+    AttrTriple* copy = AllocTriples(live + spare + 1);
+    if (!copy)
+        return nullptr;
+    AttrTriple* out = copy;
+    if (block)
+        for (const AttrTriple* p = block; p->id != -1; ++p)
+            if (p->id != -2)
+                *out++ = *p;
+    for (std::int64_t i = 0; i < spare; ++i)
+        *out++ = {-2, -1, -1};
+    *out = {-1, -1, -1};
+    return copy;
+}
+
+AttrTriple* AttrList::CloneBlockAddRef(const AttrTriple* block)
+{
+    AttrTriple* copy = CloneBlock(block, 0);
+    if (!copy)
+        return nullptr;
+    for (AttrTriple* p = copy; p->id != -1; ++p)
+    {
+        bool ok = AddRefAtom(p->value) != kNoAtom;
+        if (ok && p->source != kNoAtom && AddRefAtom(p->source) == kNoAtom)
+        {
+            ReleaseAtom(p->value);
+            ok = false;
+        }
+        if (!ok)
+        {
+            for (AttrTriple* q = copy; q != p; ++q)
+            {
+                ReleaseAtom(q->value);
+                ReleaseAtom(q->source);
+            }
+            FreeTriples(copy);
+            return nullptr;
+        }
+    }
+    return copy;
+}
+
+void AttrList::ReleaseAtoms(AttrList& h)
+{
+    if (!h.block)
+        return;
+    for (AttrTriple* p = h.block; p->id != -1; ++p)
+    {
+        if (p->id == -2)
+            continue;
+        ReleaseAtom(p->value);
+        ReleaseAtom(p->source);
+        *p = {-2, -1, -1};
+    }
+}
+
+void AttrList::Free(AttrList& h)
+{
+    ReleaseAtoms(h);
+    FreeTriples(h.block);
+    h.block = nullptr;
+}
+
+bool AttrList::Set(AttrList& h, std::int64_t attrId, std::int64_t valueAtom, std::int64_t sourceAtom)
+{
+    if (valueAtom == kNoAtom)
+        return false;
+    AttrTriple* freeSlot = nullptr;
+    if (h.block)
+    {
+        for (AttrTriple* p = h.block; p->id != -1; ++p)
+        {
+            if (p->id == attrId)
+            {
+                ReleaseAtom(p->value);
+                ReleaseAtom(p->source);
+                p->value = valueAtom;
+                p->source = sourceAtom;
+                return true;
+            }
+            if (p->id == -2 && !freeSlot)
+                freeSlot = p;
+        }
+    }
+    if (!freeSlot)
+    {
+        AttrTriple* copy = CloneBlock(h.block, 4);
+        if (!copy)
+            return false;
+        FreeTriples(h.block);
+        h.block = copy;
+        for (AttrTriple* p = copy; p->id != -1; ++p)
+            if (p->id == -2)
+            {
+                freeSlot = p;
+                break;
+            }
+    }
+    *freeSlot = {attrId, valueAtom, sourceAtom};
+    h.reorderPending = 1;
+    return true;
+}
+
+bool AttrList::SetStrings(AttrList& h, std::int64_t attrId, std::u16string_view value, const char16_t* source,
+                          bool keepFlag)
+{
+    std::int32_t flag = h.reorderPending;
+    std::int64_t src = source ? AtomTable::Intern(AttrSourceAtomTable(), source) : kNoAtom;
+    std::int64_t val = InternAttrValue(attrId, value);
+    bool ok = Set(h, attrId, val, src);
+    if (!ok)
+    {
+        ReleaseAtom(val);
+        ReleaseAtom(src);
+    }
+    if (keepFlag)
+        h.reorderPending = flag;
+    return ok;
+}
+
+bool AttrList::SetValueKeepFlag(AttrList& h, std::int64_t attrId, std::u16string_view value)
+{
+    std::int32_t flag = h.reorderPending;
+    std::int64_t val = InternAttrValue(attrId, value);
+    std::int64_t src = AddRefAtom(val);
+    bool ok = Set(h, attrId, val, src);
+    if (!ok)
+    {
+        ReleaseAtom(val);
+        ReleaseAtom(src);
+    }
+    h.reorderPending = flag;
+    return ok;
+}
+
+int AttrList::Remove(AttrList& h, std::int64_t attrId)
+{
+    if (!h.block)
+        return 0;
+    for (AttrTriple* p = h.block; p->id != -1; ++p)
+    {
+        if (p->id == attrId)
+        {
+            ReleaseAtom(p->value);
+            ReleaseAtom(p->source);
+            *p = {-2, -1, -1};
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool AttrList::Assign(AttrList& h, const AttrList& src)
+{
+    bool ok = true;
+    if (h.block)
+    {
+        ReleaseAtoms(h);
+        if (Count(src.block) == 0)
+        {
+            FreeTriples(h.block);
+            h.block = nullptr;
+        }
+        else
+        {
+            for (const AttrTriple* p = src.block; p->id != -1 && ok; ++p)
+            {
+                if (p->id == -2)
+                    continue;
+                std::int64_t v = AddRefAtom(p->value);
+                std::int64_t s = p->source == kNoAtom ? kNoAtom : AddRefAtom(p->source);
+                ok = Set(h, p->id, v, s);
+            }
+        }
+    }
+    else if (src.block)
+    {
+        h.block = CloneBlockAddRef(src.block);
+        ok = h.block != nullptr || Count(src.block) == 0;
+    }
+    h.reorderPending = src.reorderPending;
+    return ok;
+}
+
+bool AttrList::Merge(AttrList& h, const AttrList& src)
+{
+    if (!src.block)
+        return true;
+    for (const AttrTriple* p = src.block; p->id != -1; ++p)
+    {
+        if (p->id == -2)
+            continue;
+        std::int64_t v = AddRefAtom(p->value);
+        std::int64_t s = p->source == kNoAtom ? kNoAtom : AddRefAtom(p->source);
+        if (!Set(h, p->id, v, s))
+            return false;
+    }
+    return true;
+}
+
+void AttrList::SetNameAndId(AttrList& h, std::u16string_view text, bool alsoId, bool idFirst)
+{
+    if (idFirst)
+    {
+        Set(h, attrid::ID, InternAttrValue(attrid::ID, text), kNoAtom);
+        if (FindAttrValue(attrid::NAME, kNoAtom, h.block) != kNoAtom)
+            Set(h, attrid::NAME, InternAttrValue(attrid::NAME, text), kNoAtom);
+        return;
+    }
+    Set(h, attrid::NAME, InternAttrValue(attrid::NAME, text), kNoAtom);
+    if (alsoId)
+        Set(h, attrid::ID, InternAttrValue(attrid::ID, text), kNoAtom);
+}
+
+int AttrList::ValueEqualsNoCase(const AttrList& h, std::int64_t attrId, std::u16string_view text)
+{
+    std::int64_t atom = FindAttrValue(attrId, kNoAtom, h.block);
+    if (atom == kNoAtom)
+        return 0;
+    const char16_t* s = GetAtomString(atom, nullptr);
+    return s && EqualsNoCase(s, text) ? 1 : 0;
+}
+
+bool AttrList::NextEntry(const AttrTriple*& cursor, std::int64_t& id, std::int64_t& value)
+{
+    std::int64_t source;
+    return NextTriple(cursor, id, value, source);
+}
+
+bool AttrList::NextTriple(const AttrTriple*& cursor, std::int64_t& id, std::int64_t& value,
+                          std::int64_t& source)
+{
+    while (cursor)
+    {
+        const AttrTriple* p = cursor;
+        if (p->id == -1)
+            break;
+        ++cursor;
+        if (p->id == -2)
+            continue;
+        id = p->id;
+        value = p->value;
+        source = p->source;
+        return true;
+    }
+    cursor = nullptr;
+    return false;
+}
+
+bool AttrList::ReorderForTag(AttrList& h, const std::vector<std::u16string>* declaredNames)
+{
+    if (!h.reorderPending)
+        return true;
+    if (!declaredNames)
+        return false;
+    AttrTriple* scratch = CloneBlock(h.block, 0);
+    if (!h.block || !scratch)
+    {
+        FreeTriples(scratch);
+        h.reorderPending = 0;
+        return true;
+    }
+    for (AttrTriple* p = h.block; p->id != -1; ++p)
+        *p = {-2, -1, -1};
+    AttrTriple* out = h.block;
+    for (const std::u16string& name : *declaredNames)
+    {
+        std::int64_t id = static_cast<std::int64_t>(LookupAttrId(name.c_str(), false, true));
+        for (AttrTriple* s = scratch; s->id != -1; ++s)
+        {
+            if (s->id == id)
+            {
+                *out++ = *s;
+                *s = {-2, -1, -1};
+                break;
+            }
+        }
+    }
+    for (AttrTriple* s = scratch; s->id != -1; ++s)
+        if (s->id != -2)
+            *out++ = *s;
+    FreeTriples(scratch);
+    h.reorderPending = 0;
+    return true;
+}
+
+int AttrList::EqualsIgnoringLiveEditId(const AttrTriple* a, const AttrTriple* b)
+{
+    std::int64_t ca = Count(a), cb = Count(b);
+    bool aHasLive = FindAttrValue(attrid::DATA_LIVEEDIT_TAGID, kNoAtom, a) != kNoAtom;
+    bool bHasLive = FindAttrValue(attrid::DATA_LIVEEDIT_TAGID, kNoAtom, b) != kNoAtom;
+    if (ca != cb)
+    {
+        bool ok = (ca == cb + 1 && aHasLive && !bHasLive) || (cb == ca + 1 && bHasLive && !aHasLive);
+        if (!ok)
+            return 0;
+    }
+    // Walk the longer side too, so a live-edit id on either side is the only tolerated extra.
+    const AttrTriple* lists[2][2] = {{a, b}, {b, a}};
+    for (auto& pair : lists)
+    {
+        if (!pair[0])
+            continue;
+        for (const AttrTriple* p = pair[0]; p->id != -1; ++p)
+        {
+            if (p->id == -2 || p->id == attrid::DATA_LIVEEDIT_TAGID)
+                continue;
+            std::int64_t other = FindAttrValue(p->id, kNoAtom, pair[1]);
+            if (other != p->value)
+                return 0;
+        }
+    }
+    return 1;
+}
+
+int IsTranslatedAttrId(std::int64_t attrId)
+{
+    return NameStartsWithNoCase(GetAttrName(static_cast<KERNO_ATTR_ID>(attrId)), u"lxTranslatedValue") ? 1
+                                                                                                       : 0;
+}
+
+int AttrList::HasTranslatedAttrs(const AttrList& h)
+{
+    if (h.block)
+        for (const AttrTriple* p = h.block; p->id != -1; ++p)
+            if (p->id != -2 && IsTranslatedAttrId(p->id))
+                return 1;
+    return 0;
+}
+
+int AttrList::HasOnlyTranslatedAttrs(const AttrList& h)
+{
+    if (Count(h.block) == 0)
+        return 0;
+    for (const AttrTriple* p = h.block; p->id != -1; ++p)
+        if (p->id != -2 && !IsTranslatedAttrId(p->id))
+            return 0;
+    return 1;
+}
+
+void AttrList::RemoveTranslatedAttrAfter(AttrList& h, std::int64_t attrId)
+{
+    if (!h.block)
+        return;
+    AttrTriple* p = h.block;
+    while (p->id != -1 && p->id != attrId)
+        ++p;
+    if (p->id == -1)
+        return;
+    for (++p; p->id != -1; ++p)
+    {
+        if (p->id == -2)
+            continue;
+        if (IsTranslatedAttrId(p->id))
+            Remove(h, p->id);
+        return;
+    }
+}
+
+void AttrList::RemoveTranslatedAttrs(AttrList& h)
+{
+    if (!h.block)
+        return;
+    for (AttrTriple* p = h.block; p->id != -1; ++p)
+        if (p->id != -2 && IsTranslatedAttrId(p->id))
+            Remove(h, p->id);
+}
+
+int AttrList::HasServerMarkup(const AttrList& h)
+{
+    if (!h.block)
+        return 0;
+    for (const AttrTriple* p = h.block; p->id != -1; ++p)
+    {
+        if (p->id == -2 || IsTranslatedAttrId(p->id))
+            continue;
+        if (AnyTranslatorMatches(GetAtomString(p->value, nullptr)) ||
+            AnyTranslatorMatches(GetAttrName(static_cast<KERNO_ATTR_ID>(p->id))))
+            return 1;
+    }
+    return 0;
+}
+
+int AttrList::AttrHasServerMarkup(const AttrList& h, std::int64_t attrId)
+{
+    if (IsTranslatedAttrId(attrId))
+        return 0;
+    std::int64_t atom = FindAttrValue(attrId, kNoAtom, h.block);
+    if (atom != kNoAtom && AnyTranslatorMatches(GetAtomString(atom, nullptr)))
+        return 1;
+    return AnyTranslatorMatches(GetAttrName(static_cast<KERNO_ATTR_ID>(attrId))) ? 1 : 0;
+}
+
+std::int64_t FindAttrValue(std::int64_t attrId, std::int64_t def, const AttrTriple* block)
+{
+    if (block)
+        for (const AttrTriple* p = block; p->id != -1; ++p)
+            if (p->id == attrId)
+                return p->value;
+    return def;
+}
+
+std::int64_t FindAttrSource(std::int64_t attrId, std::int64_t def, const AttrTriple* block)
+{
+    if (block)
+        for (const AttrTriple* p = block; p->id != -1; ++p)
+            if (p->id == attrId)
+                return p->source;
+    return def;
+}
+
+bool AttrList::SetString(AttrList& h, std::int64_t attrId, std::u16string_view text)
+{
+    std::int32_t flag = h.reorderPending;
+    bool ok = SetAttributeText(h, attrId, text);
+    h.reorderPending = flag;
+    return ok;
+}
+
+bool SetAttributeText(AttrList& h, std::int64_t attrId, std::u16string_view text)
+{
+    std::int64_t atom = InternAttrValue(attrId, text);
+    if (AttrList::Set(h, attrId, atom, kNoAtom))
+        return true;
+    ReleaseAtom(atom);
+    return false;
+}
+
+std::int64_t LookupAttrIdAdding(const char16_t* name, bool caseSensitive)
+{
+    return static_cast<std::int64_t>(LookupAttrId(name, caseSensitive, true));
+}
+
+std::int64_t LookupAttrIdNoCase(const char16_t* name, bool add)
+{
+    return static_cast<std::int64_t>(LookupAttrId(name, false, add));
+}
+
+const char16_t* GetAttrNameById(std::int64_t id)
+{
+    return GetAttrName(static_cast<KERNO_ATTR_ID>(id));
+}
+
+// ---- TranslatedValueList ----------------------------------------------------
+
+std::int64_t TranslatedValueList::FindAtom(const TranslatedValueList& h, std::int64_t key)
+{
+    PairEntry* p = PairList::Find(key, h.list);
+    return p ? p->value : kNoAtom;
+}
+
+const char16_t* GetTranslatedValueString(const TranslatedValueList& h, std::int64_t key, const char16_t* def)
+{
+    if (key < 0)
+        return def;
+    PairEntry* p = PairList::Find(key, h.list);
+    if (!p || p->value == kNoAtom)
+        return def;
+    ValueString* e = RunPropertyAtomTable().EntryAt(IndexOf(p->value));
+    return e && e->text ? e->text : def;
+}
+
+bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+{
+    if (atom == kNoAtom || key < 0)
+        return false;
+    if (PairEntry* p = PairList::Find(key, h.list))
+    {
+        ReleasePropertyAtom(p->value);
+        p->value = atom;
+        return true;
+    }
+    PairEntry* slot = PairList::GetFreePair(h.list, h.list ? 4 : 1);
+    if (!slot)
+        return false;
+    slot->key = key;
+    slot->value = atom;
+    return true;
+}
+
+bool SetTranslatedValueString(TranslatedValueList& h, std::int64_t key, std::u16string_view text)
+{
+    std::int64_t atom = AtomTable::Intern(RunPropertyAtomTable(), text);
+    if (TranslatedValueList::Set(h, key, atom))
+        return true;
+    ReleasePropertyAtom(atom);
+    return false;
+}
+
+bool TranslatedValueList::SetByName(TranslatedValueList& h, const char16_t* attrName,
+                                    std::u16string_view text)
+{
+    std::int64_t key = static_cast<std::int64_t>(LookupAttrId(attrName, false, true));
+    return SetTranslatedValueString(h, key, text);
+}
+
+int TranslatedValueList::Remove(TranslatedValueList& h, std::int64_t key)
+{
+    if (key < 0)
+        return 0;
+    PairEntry* p = PairList::Find(key, h.list);
+    if (!p)
+        return 0;
+    ReleasePropertyAtom(p->value);
+    p->key = kPairFree;
+    p->value = -1;
+    return 1;
+}
+
+void TranslatedValueList::RemoveTranslationOf(TranslatedValueList& h, std::int64_t attrId)
+{
+    if (h.list)
+        Remove(h, TranslatedAttrKey(&h, attrId));
+}
+
+void TranslatedValueList::RemoveAllTranslations(TranslatedValueList& h)
+{
+    PairEntry* cursor = h.list;
+    while (PairEntry* p = PairList::Next(cursor))
+    {
+        if (NameStartsWithNoCase(GetAttrName(static_cast<KERNO_ATTR_ID>(p->key)), u"LX_TA_"))
+        {
+            ReleasePropertyAtom(p->value);
+            p->key = kPairFree;
+            p->value = -1;
+        }
+    }
+}
+
+void TranslatedValueList::ReleaseAtoms(TranslatedValueList& h)
+{
+    PairEntry* cursor = h.list;
+    while (PairEntry* p = PairList::Next(cursor))
+    {
+        ReleasePropertyAtom(p->value);
+        p->key = kPairFree;
+        p->value = -1;
+    }
+}
+
+void TranslatedValueList::Free(TranslatedValueList& h)
+{
+    ReleaseAtoms(h);
+    PairList::Free(h.list);
+    h.list = nullptr;
+}
+
+PairEntry* TranslatedValueList::CloneAddRef(PairEntry* list)
+{
+    PairEntry* copy = PairList::CloneWithSpare(list, 0);
+    if (!copy)
+        return nullptr;
+    for (PairEntry* p = copy; p->key != kPairEnd; ++p)
+    {
+        if (AddRefPropertyAtom(p->value) == kNoAtom)
+        {
+            for (PairEntry* q = copy; q != p; ++q)
+                ReleasePropertyAtom(q->value);
+            PairList::Free(copy);
+            return nullptr;
+        }
+    }
+    return copy;
+}
+
+bool TranslatedValueList::CopyFrom(TranslatedValueList& h, const TranslatedValueList& src)
+{
+    if (!h.list)
+    {
+        if (PairList::Count(src.list) == 0)
+            return true;
+        h.list = CloneAddRef(src.list);
+        return h.list != nullptr;
+    }
+    ReleaseAtoms(h);
+    if (!src.list)
+    {
+        PairList::Free(h.list);
+        h.list = nullptr;
+        return true;
+    }
+    return Merge(h, src);
+}
+
+bool TranslatedValueList::Merge(TranslatedValueList& h, const TranslatedValueList& src)
+{
+    PairEntry* cursor = src.list;
+    while (PairEntry* p = PairList::Next(cursor))
+    {
+        if (!Set(h, p->key, AddRefPropertyAtom(p->value)))
+            return false;
+    }
+    return true;
+}
+
+int TranslatedValueList::Equals(const TranslatedValueList& a, const TranslatedValueList& b)
+{
+    if (PairList::Count(a.list) != PairList::Count(b.list))
+        return 0;
+    PairEntry* cursor = a.list;
+    while (PairEntry* p = PairList::Next(cursor))
+    {
+        PairEntry* q = PairList::Find(p->key, b.list);
+        if (!q || q->value != p->value)
+            return 0;
+    }
+    return 1;
+}
+
+bool TranslatedValueList::NextPair(PairEntry*& cursor, std::int64_t& key, std::int64_t& atom)
+{
+    PairEntry* p = PairList::Next(cursor);
+    if (!p)
+        return false;
+    key = p->key;
+    atom = p->value;
+    return true;
+}
+
+std::u16string TranslatedAttrKeyName(const TranslatedValueList*, std::int64_t attrId)
+{
+    return u"LX_TA_" + GetAttrNameLower(static_cast<KERNO_ATTR_ID>(attrId));
+}
+
+std::int64_t TranslatedAttrKey(const TranslatedValueList* h, std::int64_t attrId)
+{
+    std::u16string name = TranslatedAttrKeyName(h, attrId);
+    return static_cast<std::int64_t>(LookupAttrId(name.c_str(), false, true));
+}

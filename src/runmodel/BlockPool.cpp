@@ -1,0 +1,292 @@
+#include "runmodel/BlockPool.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+constexpr std::size_t kDescriptorsPerChunk = 21;
+
+std::size_t RoundUp16(std::size_t n)
+{
+    return (n + 15) & ~static_cast<std::size_t>(15);
+}
+
+struct DescChunkHeader
+{
+    void* previous;
+    std::size_t count;
+};
+} // namespace
+
+BlockPool::BlockPool(const char16_t* name, std::size_t blockSize, std::size_t largestShared)
+{
+    Init(name, blockSize, largestShared);
+}
+
+BlockPool::~BlockPool()
+{
+    Destroy();
+}
+
+void BlockPool::Init(const char16_t* name, std::size_t blockSize, std::size_t largestShared)
+{
+    m_name = name ? name : u"<<unnamed>>";
+    m_blockSize = RoundUp16(blockSize);
+    m_largestShared = largestShared;
+}
+
+BlockPool::BlockDesc* BlockPool::NewDescriptor()
+{
+    if (!m_freeDescs)
+    {
+        std::size_t bytes = sizeof(DescChunkHeader) + kDescriptorsPerChunk * sizeof(BlockDesc);
+        auto* chunk = static_cast<char*>(std::malloc(bytes));
+        if (!chunk)
+            return nullptr;
+        auto* header = reinterpret_cast<DescChunkHeader*>(chunk);
+        header->previous = m_descChunks;
+        header->count = kDescriptorsPerChunk;
+        m_descChunks = chunk;
+        auto* descs = reinterpret_cast<BlockDesc*>(chunk + sizeof(DescChunkHeader));
+        for (std::size_t i = 0; i < kDescriptorsPerChunk; ++i)
+        {
+            BlockDesc* d = new (&descs[i]) BlockDesc();
+            d->m_next = m_freeDescs;
+            m_freeDescs = d;
+        }
+    }
+    BlockDesc* d = m_freeDescs;
+    m_freeDescs = static_cast<BlockDesc*>(d->m_next);
+    d->m_next = d->m_prev = nullptr;
+    return d;
+}
+
+void* BlockPool::CarveFrom(BlockDesc* b, std::size_t r)
+{
+    FreeChunk** link = &b->firstFree;
+    for (FreeChunk* c = b->firstFree; c; link = &c->next, c = c->next)
+    {
+        if (c->size < r)
+            continue;
+        if (c->size > r)
+        {
+            auto* rest = reinterpret_cast<FreeChunk*>(reinterpret_cast<char*>(c) + r);
+            rest->next = c->next;
+            rest->size = c->size - r;
+            *link = rest;
+        }
+        else
+        {
+            *link = c->next;
+        }
+        b->freeBytes -= r;
+        return c;
+    }
+    return nullptr;
+}
+
+void* BlockPool::Alloc(std::size_t size)
+{
+    std::size_t r = RoundUp16(size == 0 ? 1 : size);
+    bool shared = size <= m_largestShared;
+    if (shared)
+    {
+        for (Node* n = m_blocks.First(); n; n = NodeList::NextOf(n))
+        {
+            auto* b = static_cast<BlockDesc*>(n);
+            if (b->freeBytes < r)
+                continue;
+            void* p = CarveFrom(b, r);
+            if (!p)
+                continue;
+            if (n != m_blocks.First())
+            {
+                NodeList::Remove(b);
+                m_blocks.PushFront(b);
+            }
+            return p;
+        }
+    }
+    BlockDesc* b = NewDescriptor();
+    if (!b)
+        return nullptr;
+    std::size_t blockBytes = shared ? m_blockSize : r;
+    if (blockBytes < r)
+        blockBytes = r;
+    auto* mem = static_cast<char*>(std::malloc(blockBytes));
+    if (!mem)
+    {
+        b->m_next = m_freeDescs;
+        m_freeDescs = b;
+        return nullptr;
+    }
+    b->start = mem;
+    b->end = mem + blockBytes;
+    auto* all = reinterpret_cast<FreeChunk*>(mem);
+    all->next = nullptr;
+    all->size = blockBytes;
+    b->firstFree = all;
+    b->freeBytes = blockBytes;
+    m_byAddress.emplace(b->start, b);
+    void* p = CarveFrom(b, r);
+    if (b->freeBytes > 0)
+        m_blocks.PushFront(b);
+    else
+        m_blocks.PushBack(b);
+    return p;
+}
+
+BlockPool::BlockDesc* BlockPool::FindBlock(const void* p) const
+{
+    auto* cp = static_cast<const char*>(p);
+    // The first block starting at or below the pointer is the only one that can hold it.
+    auto it = m_byAddress.lower_bound(cp);
+    if (it == m_byAddress.end())
+        return nullptr;
+    BlockDesc* b = it->second;
+    return cp >= b->start && cp < b->end ? b : nullptr;
+}
+
+bool BlockPool::Free(void* p, std::size_t size)
+{
+    if (!p)
+        return false;
+    BlockDesc* b = FindBlock(p);
+    if (!b)
+        return false;
+    std::size_t r = RoundUp16(size == 0 ? 1 : size);
+    auto* chunk = static_cast<FreeChunk*>(p);
+    chunk->size = r;
+    FreeChunk* before = nullptr;
+    FreeChunk* after = b->firstFree;
+    while (after && after < chunk)
+    {
+        before = after;
+        after = after->next;
+    }
+    chunk->next = after;
+    if (after && reinterpret_cast<char*>(chunk) + chunk->size == reinterpret_cast<char*>(after))
+    {
+        chunk->size += after->size;
+        chunk->next = after->next;
+    }
+    if (before)
+    {
+        before->next = chunk;
+        if (reinterpret_cast<char*>(before) + before->size == reinterpret_cast<char*>(chunk))
+        {
+            before->size += chunk->size;
+            before->next = chunk->next;
+        }
+    }
+    else
+    {
+        b->firstFree = chunk;
+    }
+    b->freeBytes += r;
+    NodeList::Remove(b);
+    if (b->freeBytes >= static_cast<std::size_t>(b->end - b->start))
+    {
+        m_byAddress.erase(b->start);
+        std::free(b->start);
+        b->start = b->end = nullptr;
+        b->firstFree = nullptr;
+        b->m_next = m_freeDescs;
+        m_freeDescs = b;
+    }
+    else
+    {
+        m_blocks.PushFront(b);
+    }
+    return true;
+}
+
+void* BlockPool::AllocSized(std::size_t size)
+{
+    // 16 bytes in front keep the caller's memory 16-aligned; the size sits in the first 8.
+    auto* p = static_cast<char*>(Alloc(size + 16));
+    if (!p)
+        return nullptr;
+    *reinterpret_cast<std::size_t*>(p) = size;
+    return p + 16;
+}
+
+std::size_t BlockPool::SizedSize(const void* p)
+{
+    return *reinterpret_cast<const std::size_t*>(static_cast<const char*>(p) - 16);
+}
+
+void BlockPool::FreeSized(void* p)
+{
+    if (!p)
+        return;
+    char* base = static_cast<char*>(p) - 16;
+    Free(base, *reinterpret_cast<std::size_t*>(base) + 16);
+}
+
+void BlockPool::Destroy()
+{
+    while (Node* n = m_blocks.PopFront())
+        std::free(static_cast<BlockDesc*>(n)->start);
+    m_byAddress.clear();
+    m_freeDescs = nullptr;
+    while (m_descChunks)
+    {
+        void* prev = static_cast<DescChunkHeader*>(m_descChunks)->previous;
+        std::free(m_descChunks);
+        m_descChunks = prev;
+    }
+}
+
+std::size_t BlockPool::CountBlocks() const
+{
+    std::size_t n = 0;
+    for (Node* b = m_blocks.First(); b; b = NodeList::NextOf(b))
+        ++n;
+    return n;
+}
+
+bool BlockPool::Contains(const void* p, std::size_t size) const
+{
+    BlockDesc* b = FindBlock(p);
+    return b && static_cast<const char*>(p) + size <= b->end;
+}
+
+long long BlockPool::FreeBytesOfBlockHolding(const void* p) const
+{
+    BlockDesc* b = FindBlock(p);
+    return b ? static_cast<long long>(b->freeBytes) : -1;
+}
+
+bool BlockPool::IsBlockAtFront(const void* p) const
+{
+    BlockDesc* b = FindBlock(p);
+    return b && m_blocks.First() == b;
+}
+
+bool BlockPool::IsBlockAtBack(const void* p) const
+{
+    BlockDesc* b = FindBlock(p);
+    return b && m_blocks.Last() == b;
+}
+
+// Built on first use and never torn down: runs and atoms that static objects still hold at
+// exit give their memory back into them.
+BlockPool& GetRunTextPool()
+{
+    static BlockPool* pool = new BlockPool(u"_Kerno_RunText", 0x10000, 0xC000);
+    return *pool;
+}
+
+BlockPool& GetRunAttrPool()
+{
+    static BlockPool* pool = new BlockPool(u"_Kerno_RunAttr/RunProps", 0x10000, 0xC000);
+    return *pool;
+}
+
+BlockPool& GetTagItemPool()
+{
+    static BlockPool* pool = new BlockPool(u"_Utility_TagItem", 0x10000, 0xC000);
+    return *pool;
+}

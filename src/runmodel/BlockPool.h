@@ -1,0 +1,75 @@
+#pragma once
+// Pooled memory for runs, text buffers, attribute blocks and id lists. Memory comes in
+// large blocks; requests are carved first-fit and freed chunks merge with their
+// neighbours, so making and freeing runs rarely reaches the system allocator.
+
+#include "runmodel/NodeList.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+class BlockPool
+{
+public:
+    BlockPool() = default;
+    BlockPool(const char16_t* name, std::size_t blockSize, std::size_t largestShared);
+    ~BlockPool();
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+    void Init(const char16_t* name, std::size_t blockSize, std::size_t largestShared);
+    void* Alloc(std::size_t size);
+    bool Free(void* p, std::size_t size);
+    // Sized interface: an 8-byte header in front of the memory records its size.
+    void* AllocSized(std::size_t size);
+    void FreeSized(void* p);
+    static std::size_t SizedSize(const void* p);
+    void Destroy();
+
+    const std::u16string& GetName() const { return m_name; }
+    std::size_t GetBlockSize() const { return m_blockSize; }
+    std::size_t GetLargestShared() const { return m_largestShared; }
+    std::size_t CountBlocks() const;
+    // Whether [p, p + size) lies inside one of the pool's blocks.
+    bool Contains(const void* p, std::size_t size) const;
+    // Free bytes of the block that holds p (for tests and statistics); -1 when p is not ours.
+    long long FreeBytesOfBlockHolding(const void* p) const;
+    bool IsBlockAtFront(const void* p) const;
+    bool IsBlockAtBack(const void* p) const;
+
+    struct FreeChunk
+    {
+        FreeChunk* next;
+        std::size_t size;
+    };
+    struct BlockDesc : Node
+    {
+        FreeChunk* firstFree;
+        char* start;
+        char* end;
+        std::size_t freeBytes;
+    };
+
+private:
+    BlockDesc* NewDescriptor();
+    BlockDesc* FindBlock(const void* p) const;
+    static void* CarveFrom(BlockDesc* b, std::size_t r);
+
+    std::u16string m_name = u"<<unnamed>>";
+    std::size_t m_blockSize = 0x10000;
+    std::size_t m_largestShared = 0x8000;
+    NodeList m_blocks;
+    BlockDesc* m_freeDescs = nullptr; // linked through m_next
+    void* m_descChunks = nullptr;     // chunk: [previous chunk, count, descriptors...]
+    // Blocks by start address, so finding the block of a freed pointer does not walk the list.
+    std::map<const char*, BlockDesc*, std::greater<const char*>> m_byAddress;
+};
+
+// The process-wide pools: text buffers of text runs, attribute blocks, and the
+// pair lists / id lists / run-pointer arrays.
+BlockPool& GetRunTextPool();
+BlockPool& GetRunAttrPool();
+BlockPool& GetTagItemPool();

@@ -1,0 +1,2076 @@
+#include "runmodel/HTMLParser.h"
+
+#include "runmodel/IEConditional.h"
+#include "runmodel/TagIds.h"
+#include "runmodel/ThirdPartyDirectiveList.h"
+
+#include <limits>
+#include <new>
+
+namespace
+{
+constexpr std::size_t kNoMemo = std::numeric_limits<std::size_t>::max();
+// Nested constructs (server expressions, server tags inside values, triple-dash comments) are
+// followed only this deep, so hostile input cannot exhaust the stack or the time.
+constexpr int kMaxNesting = 16;
+constexpr int kMaxExpressionRetries = 64;
+
+inline bool IsLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+inline bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+inline bool IsAlnum(char16_t c)
+{
+    return IsLetter(c) || IsDigit(c);
+}
+
+inline bool IsSpace(char16_t c)
+{
+    return c == u' ' || (c >= 9 && c <= 13);
+}
+
+inline bool IsNameStart(char16_t c)
+{
+    return c != HTMLParser::kEOF &&
+           (IsLetter(c) || c >= 128 || c == u'$' || c == u':' || c == u'@' || c == u'_');
+}
+
+inline bool IsNameChar(char16_t c)
+{
+    return c != HTMLParser::kEOF &&
+           (IsAlnum(c) || c >= 128 || c == u'-' || c == u'.' || c == u':' || c == u'_');
+}
+
+inline char16_t Lower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+}
+
+bool EqualsIgnoreCase(const std::u16string& a, const std::u16string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
+
+bool EndsWithIgnoreCase(const std::u16string& s, std::size_t end, const char16_t* word, std::size_t& start)
+{
+    std::size_t n = std::char_traits<char16_t>::length(word);
+    if (end < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (Lower(s[end - n + i]) != Lower(word[i]))
+            return false;
+    start = end - n;
+    return true;
+}
+
+bool ContainsIgnoreCase(const std::u16string& s, const char16_t* word)
+{
+    std::size_t n = std::char_traits<char16_t>::length(word);
+    for (std::size_t i = 0; i + n <= s.size(); ++i)
+    {
+        std::size_t k = 0;
+        while (k < n && Lower(s[i + k]) == Lower(word[k]))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+bool StartsWithIgnoreCase(const std::u16string& s, const char16_t* word)
+{
+    std::size_t n = std::char_traits<char16_t>::length(word);
+    if (s.size() < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (Lower(s[i]) != Lower(word[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+HTMLParser::HTMLParser(IHTMLParserContext* context, unsigned options)
+    : m_context(context), m_options(options), m_directives(ThirdPartyDirectiveList::Current())
+{
+    if (!m_context || m_context->destroyed)
+    {
+        m_contextGone = true;
+        return;
+    }
+    m_context->SetReaderChangedCallback(&HTMLParser::OnReaderChanged, this);
+    m_readChar = m_context->readChar;
+    m_readObject = m_context->readObject;
+}
+
+HTMLParser::~HTMLParser()
+{
+    if (!m_contextGone)
+        m_context->ClearReaderChangedCallback();
+}
+
+void HTMLParser::OnReaderChanged(IHTMLParserContext* context, void* data)
+{
+    auto* self = static_cast<HTMLParser*>(data);
+    if (context->destroyed)
+    {
+        self->m_contextGone = true;
+        return;
+    }
+    self->m_readChar = context->readChar;
+    self->m_readObject = context->readObject;
+}
+
+void HTMLParser::Unget(const std::u16string& s, std::size_t from)
+{
+    for (std::size_t i = s.size(); i > from; --i)
+        if (s[i - 1] != kEOF)
+            m_pushBack.push_back(s[i - 1]);
+}
+
+bool HTMLParser::TryWord(const char16_t* word, bool ignoreCase, bool consume)
+{
+    std::u16string read;
+    for (const char16_t* w = word; *w; ++w)
+    {
+        char16_t c = Get();
+        read.push_back(c);
+        if (c == kEOF || (ignoreCase ? Lower(c) != Lower(*w) : c != *w))
+        {
+            Unget(read);
+            return false;
+        }
+    }
+    if (!consume)
+        Unget(read);
+    return true;
+}
+
+bool HTMLParser::LookAheadToEnd(const std::u16string& word, bool ignoreCase, std::size_t& memo)
+{
+    std::size_t here = Pos();
+    if (memo != kNoMemo && here >= memo)
+        return false;
+    std::u16string rest;
+    bool found = false;
+    for (char16_t c = Get(); c != kEOF; c = Get())
+    {
+        rest.push_back(c);
+        if (rest.size() >= word.size())
+        {
+            std::size_t start = rest.size() - word.size();
+            std::size_t k = 0;
+            while (k < word.size() &&
+                   (ignoreCase ? Lower(rest[start + k]) == Lower(word[k]) : rest[start + k] == word[k]))
+                ++k;
+            if (k == word.size())
+            {
+                found = true;
+                break;
+            }
+        }
+    }
+    Unget(rest);
+    if (!found)
+        memo = here;
+    return found;
+}
+
+std::u16string HTMLParser::ReadName(char16_t first, char16_t& ender)
+{
+    std::u16string name;
+    if (!IsNameStart(first))
+    {
+        ender = first;
+        return name;
+    }
+    name.push_back(first);
+    char16_t c = Get();
+    while (true)
+    {
+        while (IsNameChar(c))
+        {
+            name.push_back(c);
+            c = Get();
+        }
+        // "$name$" and "@name@" are one name.
+        if (c == first && (first == u'$' || first == u'@'))
+        {
+            name.push_back(c);
+            c = Get();
+            continue;
+        }
+        break;
+    }
+    ender = c;
+    return name;
+}
+
+std::u16string HTMLParser::ExtractTagName(const char16_t* tagText, int mode)
+{
+    StringCharGetter getter(tagText);
+    char16_t c = getter.GetChar();
+    if (c == u'<')
+        c = getter.GetChar();
+    if (c == u'/')
+        c = getter.GetChar();
+    std::u16string name;
+    if (!IsNameStart(c) || c == 0)
+        return name;
+    auto nameChar = [mode](char16_t ch) {
+        return ch != 0 && (IsNameChar(ch) || (mode == 1 && (ch == u'/' || ch == u'\\')));
+    };
+    char16_t first = c;
+    name.push_back(c);
+    c = getter.GetChar();
+    while (true)
+    {
+        while (nameChar(c))
+        {
+            name.push_back(c);
+            c = getter.GetChar();
+        }
+        if (c == first && (first == u'$' || first == u'@'))
+        {
+            name.push_back(c);
+            c = getter.GetChar();
+            continue;
+        }
+        break;
+    }
+    return name;
+}
+
+int HTMLParser::Parse()
+{
+    if (m_contextGone)
+        return Stopped;
+    // The server model of the document narrows the delimiter table; documents do not carry
+    // one yet, so every unrestricted delimiter applies.
+    m_serverModelName.clear();
+    m_serverMarkupAnywhere = m_directives.ServerMarkupAnywhere();
+    State state = Text;
+    m_prevState = None;
+    try
+    {
+        while (true)
+        {
+            State next = Stop;
+            switch (state)
+            {
+            case Text:
+                next = TextState();
+                break;
+            case StartTag:
+                next = StartTagState();
+                break;
+            case EndTag:
+                next = EndTagState(false);
+                break;
+            case ScriptEndTag:
+                next = EndTagState(true);
+                break;
+            case Bang:
+                next = BangState();
+                break;
+            case Question:
+                next = QuestionState();
+                break;
+            case Attributes:
+                next = AttributesState();
+                break;
+            case EndOfStartTag:
+                next = m_context->EndStartTag(m_trailer.c_str()) ? Text : Stop;
+                m_trailer.clear();
+                break;
+            case Invalid:
+                next = InvalidState();
+                break;
+            case LiteralLt:
+                next = LiteralLtState();
+                break;
+            case UnfinishedAttribute:
+                next = UnfinishedAttributeState();
+                break;
+            case Stop:
+                m_context->EndOfInput();
+                return Stopped;
+            case End:
+                return EndState();
+            case None:
+                return Stopped;
+            }
+            m_prevState = state;
+            state = next;
+        }
+    }
+    catch (const StopRun&)
+    {
+        m_context->EndOfInput();
+        return Stopped;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return OutOfMemory;
+    }
+    catch (...)
+    {
+        return Stopped;
+    }
+}
+
+int HTMLParser::EndState()
+{
+    if (m_prevState == Text)
+    {
+        if (!m_context->FlushText())
+        {
+            m_context->EndOfInput();
+            return Stopped;
+        }
+        return m_context->EndOfInput() ? EndedInText : Stopped;
+    }
+    return m_context->EndOfInput() ? EndedInMarkup : Stopped;
+}
+
+HTMLParser::State HTMLParser::TextState()
+{
+    if (m_context->IsMarkupContent())
+        return MarkupText();
+    if (m_context->IsScriptTextContent())
+        return ScriptText();
+    if (m_context->IsRawTextContent())
+        return RawText(false);
+    if (m_context->IsEntityTextContent())
+        return RawText(true);
+    return Stop;
+}
+
+bool HTMLParser::ReportChar(char16_t c)
+{
+    if (m_context->HasEntityForChar(c))
+    {
+        char16_t s[2] = {c, 0};
+        return m_context->AddEntityText(s, s, -1) != 0;
+    }
+    return m_context->AddChar(c) == c;
+}
+
+HTMLParser::State HTMLParser::MarkupText()
+{
+    const bool server = !(m_options & NoServerMarkup);
+    std::u16string text;
+    int kind = 0;
+    bool unclosed = false;
+    auto reportDirective = [&]() {
+        if (!m_context->FlushText() ||
+            !m_context->AddDirective(kind, text.c_str(), static_cast<int>(text.size()), unclosed))
+            throw StopRun{};
+    };
+    while (true)
+    {
+        char16_t c = Get();
+        if (c == kEOF)
+            return End;
+        // "]" is never ordinary here: it may end a CDATA section.
+        if (c < 128 && (c == u']' || !m_directives.IsOrdinary(c)))
+        {
+            if (c == u'#')
+            {
+                if (m_context->InServerExpressionContext() && ReadServerExpression(text))
+                {
+                    m_context->FlushText();
+                    for (char16_t e : text)
+                        if (m_context->AddChar(e) != e)
+                            return Stop;
+                    m_context->FlushText();
+                    continue;
+                }
+            }
+            else if (c == u'&')
+            {
+                if (server && m_directives.CanStart(c) && TryServerMarkup(u"&", true, text, kind, unclosed))
+                {
+                    reportDirective();
+                    continue;
+                }
+                std::u16string decoded, source;
+                if (ReadEntity(decoded, source))
+                {
+                    if (!m_context->AddEntityText(decoded.c_str(), source.c_str(), -1))
+                        return Stop;
+                    continue;
+                }
+            }
+            else if (c == u'<')
+            {
+                char16_t c2 = Get();
+                if (server && c2 < 128 && m_directives.CanFollowLt(c2) &&
+                    TryServerMarkup(std::u16string{u'<', c2}, true, text, kind, unclosed))
+                {
+                    reportDirective();
+                    continue;
+                }
+                if (c2 == u'/')
+                    return EndTag;
+                if (c2 == kEOF || IsNameStart(c2))
+                {
+                    Unget(c2);
+                    return StartTag;
+                }
+                if (c2 == u'!')
+                    return Bang;
+                if (c2 == u'?')
+                    return Question;
+                Unget(c2);
+            }
+            else if (c == u']')
+            {
+                if (server && m_directives.CanStart(c) && TryServerMarkup(u"]", true, text, kind, unclosed))
+                {
+                    reportDirective();
+                    continue;
+                }
+                if (TryWord(u"]>", false, false) && m_context->FlushText() && m_context->EndCData())
+                {
+                    TryWord(u"]>", false, true);
+                    continue;
+                }
+            }
+            else if (server && m_serverMarkupAnywhere && m_directives.CanStart(c) &&
+                     TryServerMarkup(std::u16string(1, c), true, text, kind, unclosed))
+            {
+                reportDirective();
+                continue;
+            }
+        }
+        if (!ReportChar(c))
+            return Stop;
+    }
+}
+
+HTMLParser::State HTMLParser::ScriptText()
+{
+    while (true)
+    {
+        char16_t c = Get();
+        if (c == kEOF)
+            return End;
+        if (c == u'<')
+        {
+            char16_t c2 = Get();
+            if (c2 == u'/')
+                return ScriptEndTag;
+            if ((c2 == u'l' || c2 == u'L') && !(m_options & NoLockEndInScript) &&
+                m_context->InLockedRegion() && TryWord(u"x:endlock>", true, false))
+            {
+                Unget(c2);
+                Unget(u'<');
+                std::u16string endTag = u"</" + m_tagName + u">";
+                if (!m_tagName.empty() && !LookAheadToEnd(endTag, true, m_noLockEndTagFrom))
+                {
+                    Get(); // the "<" again; the marker is read as a start tag
+                    if (!m_context->FlushText())
+                        return Stop;
+                    if (m_context->BeginEndTag(m_tagName.c_str()))
+                    {
+                        m_tagName.clear();
+                        m_context->EndEndTag(u"");
+                    }
+                    return StartTag;
+                }
+                Get();
+                c2 = Get();
+            }
+            if (m_context->AddChar(c) != c)
+                return Stop;
+            Unget(c2);
+            continue;
+        }
+        if (m_context->AddChar(c) != c)
+            return Stop;
+    }
+}
+
+HTMLParser::State HTMLParser::RawText(bool entities)
+{
+    while (true)
+    {
+        char16_t c = Get();
+        if (c == kEOF)
+            return End;
+        if (c == u'<')
+        {
+            char16_t c2 = Get();
+            if (c2 == u'/')
+                return EndTag;
+            Unget(c2);
+        }
+        else if (c == u'&' && entities)
+        {
+            std::u16string decoded, source;
+            if (ReadEntity(decoded, source))
+            {
+                if (!m_context->AddEntityText(decoded.c_str(), source.c_str(), -1))
+                    return Stop;
+                continue;
+            }
+        }
+        bool ok = entities ? ReportChar(c) : m_context->AddChar(c) == c;
+        if (!ok)
+            return Stop;
+    }
+}
+
+HTMLParser::State HTMLParser::StartTagState()
+{
+    char16_t ender;
+    std::u16string name = ReadName(Get(), ender);
+    if (ender == kEOF)
+    {
+        m_invalid = name;
+        return Invalid;
+    }
+    if (name.empty())
+    {
+        // Only reachable when the reader changed under us; treat the "<" as text.
+        Unget(ender);
+        m_invalid.clear();
+        return LiteralLt;
+    }
+    if (ender != u'/' && ender != u'<' && ender != u'>' && !IsSpace(ender))
+    {
+        if (!(ender == u'(' && IsGqTagName(name.c_str())))
+        {
+            m_invalid = name;
+            m_invalid.push_back(ender);
+            return Invalid;
+        }
+    }
+    if (!m_context->FlushText() || !m_context->BeginStartTag(name.c_str()))
+        return Stop;
+    m_tagName = name;
+    m_trailer.clear();
+    if (ender == u'>')
+        return EndOfStartTag;
+    Unget(ender);
+    const ThirdPartyTagMap& tags = ThirdPartyTagMap::Current();
+    if (!tags.Empty())
+    {
+        const ThirdPartyTagSpec* spec = tags.Lookup(LookupTagId(name.c_str(), false));
+        if (spec && !(spec->flags & ThirdPartyTagSpec::kParseAttributes))
+            return ServerStartTag();
+    }
+    return Attributes;
+}
+
+HTMLParser::State HTMLParser::ServerStartTag()
+{
+    std::u16string text;
+    bool ended = false;
+    ReadServerTagRaw(text, IsGqTagName(m_tagName.c_str()), ended, 0);
+    if (ended)
+    {
+        // Leading translated-value attributes are reported one by one; the rest is the trailer.
+        std::size_t pos = 0;
+        while (true)
+        {
+            std::size_t p = pos;
+            while (p < text.size() && IsSpace(text[p]))
+                ++p;
+            if (p == pos)
+                break;
+            std::size_t nameStart = p;
+            while (p < text.size() && IsAlnum(text[p]))
+                ++p;
+            std::u16string name = text.substr(nameStart, p - nameStart);
+            if (!StartsWithIgnoreCase(name, u"lxtranslatedvalue"))
+                break;
+            while (p < text.size() && IsSpace(text[p]))
+                ++p;
+            if (p >= text.size() || text[p] != u'=')
+                break;
+            ++p;
+            while (p < text.size() && IsSpace(text[p]))
+                ++p;
+            if (p >= text.size() || text[p] != u'"')
+                break;
+            std::size_t close = text.find(u'"', p + 1);
+            if (close == std::u16string::npos)
+                break;
+            std::u16string value = text.substr(p + 1, close - p - 1);
+            std::u16string source = u" " + name + u"=\"";
+            if (!m_context->SetAttribute(name.c_str(), value.c_str(), source.c_str(), u""))
+                return Stop;
+            pos = close + 1;
+        }
+        std::u16string rest = text.substr(pos);
+        if (!rest.empty() && !m_context->SetStartTagTrailer(rest.c_str()))
+            return Stop;
+        m_trailer.clear();
+        return EndOfStartTag;
+    }
+    // The input ended inside the tag.
+    char16_t quote = 0;
+    for (char16_t c : text)
+    {
+        if (quote)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (c == u'"' || c == u'\'')
+            quote = c;
+    }
+    if (quote && m_context->EarlyEndOfFile(text.c_str()))
+    {
+        m_trailer = text + u"\"";
+        return EndOfStartTag;
+    }
+    std::size_t gt = text.find(u'>');
+    if (gt != std::u16string::npos)
+    {
+        Unget(text, gt + 1);
+        text.resize(gt + 1);
+    }
+    m_context->SetStartTagTrailer(text.c_str());
+    m_context->AbortStartTag(u"", 0);
+    return Text;
+}
+
+void HTMLParser::ReadServerTagRaw(std::u16string& text, bool gq, bool& ended, int depth)
+{
+    ended = false;
+    while (true)
+    {
+        char16_t c = Get();
+        if (c == kEOF)
+            return;
+        if (c == u'>')
+        {
+            ended = true;
+            return;
+        }
+        text.push_back(c);
+        if (c == u'"' || c == u'\'')
+        {
+            char16_t d;
+            do
+            {
+                d = Get();
+                if (d == kEOF)
+                    return;
+                text.push_back(d);
+            } while (d != c);
+        }
+        else if (gq && c == u'<' && TryWord(u"!---", false, true))
+        {
+            // GQ comments nest and may hold ">".
+            text += u"!---";
+            int nest = 1;
+            while (nest > 0)
+            {
+                char16_t d = Get();
+                if (d == kEOF)
+                    return;
+                text.push_back(d);
+                if (d == u'<' && TryWord(u"!---", false, true))
+                {
+                    text += u"!---";
+                    ++nest;
+                }
+                else if (d == u'-' && TryWord(u"-->", false, true))
+                {
+                    text += u"-->";
+                    --nest;
+                }
+            }
+        }
+    }
+}
+
+void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
+{
+    bool afterSpace = true;
+    while (true)
+    {
+        char16_t c = Get();
+        if (c == kEOF || c == u'<' || c == u'>')
+        {
+            ender = c;
+            return;
+        }
+        text.push_back(c);
+        if ((c == u'"' || c == u'\'') && afterSpace)
+        {
+            char16_t d;
+            do
+            {
+                d = Get();
+                if (d == kEOF)
+                {
+                    ender = kEOF;
+                    return;
+                }
+                text.push_back(d);
+            } while (d != c);
+            afterSpace = false;
+            continue;
+        }
+        afterSpace = IsSpace(c);
+    }
+}
+
+bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
+{
+    const bool server = !(m_options & NoServerMarkup);
+    std::u16string text;
+    int kind;
+    bool unclosed;
+    while (true)
+    {
+        char16_t c = Get();
+        if (c == kEOF || IsSpace(c) || c == u'"' || c == u'\'' || c == u'/' || c == u'=' || c == u'>')
+        {
+            ender = c;
+            return !name.empty();
+        }
+        if (c == u'#' && m_context->InServerExpressionContext())
+        {
+            if (ReadServerExpression(text))
+            {
+                name += text;
+                continue;
+            }
+        }
+        else if (c == u'<')
+        {
+            if (server)
+            {
+                char16_t c2 = Get();
+                if (c2 < 128 && m_directives.CanFollowLt(c2) &&
+                    TryServerMarkup(std::u16string{u'<', c2}, false, text, kind, unclosed))
+                {
+                    name += text;
+                    continue;
+                }
+                Unget(c2);
+                if (ReadTagInValue(text, 0))
+                {
+                    name += text;
+                    continue;
+                }
+            }
+            ender = c;
+            return !name.empty();
+        }
+        else if (server && c < 128 && m_directives.CanStart(c) &&
+                 TryServerMarkup(std::u16string(1, c), false, text, kind, unclosed))
+        {
+            name += text;
+            continue;
+        }
+        name.push_back(c);
+    }
+}
+
+bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string& raw, bool& hadEntity,
+                           bool& unterminated)
+{
+    const bool server = !(m_options & NoServerMarkup);
+    value.clear();
+    raw.clear();
+    hadEntity = false;
+    unterminated = false;
+    // A quote already known to have no closer before the end: only what the unfinished-value
+    // state will look at (up to the first "<" or ">") is read.
+    const int quoteSlot = quote == u'"' ? 0 : 1;
+    const bool knownOpen = quote && m_noQuoteFrom[quoteSlot] != kNoMemo && Pos() >= m_noQuoteFrom[quoteSlot];
+    const std::size_t start = Pos();
+    std::u16string text;
+    int kind;
+    bool unclosed;
+    while (true)
+    {
+        char16_t c = Get();
+        if (c == kEOF)
+        {
+            unterminated = true;
+            if (quote)
+                m_noQuoteFrom[quoteSlot] = std::min(m_noQuoteFrom[quoteSlot], start);
+            return true;
+        }
+        if (quote ? c == quote : (IsSpace(c) || c == u'>'))
+        {
+            if (!quote)
+                Unget(c);
+            return true;
+        }
+        if (knownOpen && (c == u'<' || c == u'>'))
+        {
+            Unget(c);
+            unterminated = true;
+            return true;
+        }
+        if (!quote && c == u'/')
+        {
+            char16_t c2 = Get();
+            Unget(c2);
+            if (c2 == u'>')
+            {
+                Unget(c);
+                return true;
+            }
+        }
+        if (c < 128 && !m_directives.IsOrdinary(c))
+        {
+            if (c == u'#' && m_context->InServerExpressionContext())
+            {
+                if (ReadServerExpression(text))
+                {
+                    value += text;
+                    raw += text;
+                    continue;
+                }
+            }
+            else if (c == u'&' && !m_noDecode)
+            {
+                std::u16string decoded, source;
+                if (ReadEntity(decoded, source))
+                {
+                    value += decoded;
+                    raw += source;
+                    hadEntity = true;
+                    continue;
+                }
+            }
+            else if (c == u'<')
+            {
+                char16_t c2 = Get();
+                if (quote && !(m_options & NoLockStartInValues) && (c2 == u'l' || c2 == u'L') &&
+                    TryWord(u"x:beginlock", true, false))
+                {
+                    Unget(c2);
+                    Unget(c);
+                    unterminated = true;
+                    return true;
+                }
+                if (server && c2 < 128 && m_directives.CanFollowLt(c2) &&
+                    TryServerMarkup(std::u16string{u'<', c2}, false, text, kind, unclosed))
+                {
+                    value += text;
+                    raw += text;
+                    continue;
+                }
+                Unget(c2);
+                if (server && ReadTagInValue(text, 0))
+                {
+                    if (!ContainsIgnoreCase(text, u"<lx:beginlock") &&
+                        !ContainsIgnoreCase(text, u"<lx:endlock"))
+                    {
+                        value += text;
+                        raw += text;
+                        continue;
+                    }
+                    Unget(text, 1);
+                }
+            }
+            else if (server && m_directives.CanStart(c) &&
+                     TryServerMarkup(std::u16string(1, c), false, text, kind, unclosed))
+            {
+                value += text;
+                raw += text;
+                continue;
+            }
+        }
+        value.push_back(c);
+        raw.push_back(c);
+    }
+}
+
+HTMLParser::State HTMLParser::AttributesState()
+{
+    m_source.clear();
+    while (true)
+    {
+        char16_t c = Get();
+        while (IsSpace(c))
+        {
+            m_source.push_back(c);
+            c = Get();
+        }
+        m_attrName.clear();
+        m_rawValue.clear();
+        m_value.clear();
+        m_quote = 0;
+        m_haveAttrName = false;
+        if (c == kEOF)
+            return UnfinishedAttribute;
+        Unget(c);
+
+        std::u16string name;
+        char16_t ender;
+        if (!ReadAttributeName(name, ender))
+        {
+            if (ender == u'>')
+            {
+                m_trailer = m_source;
+                return EndOfStartTag;
+            }
+            if (ender == kEOF)
+                return UnfinishedAttribute;
+            if (ender == u'/')
+            {
+                char16_t c2 = Get();
+                if (c2 == u'>')
+                {
+                    m_trailer = m_source + u"/";
+                    return EndOfStartTag;
+                }
+                Unget(c2);
+            }
+            if (ender == u'<')
+            {
+                BOOL closed = m_context->AbortStartTag(m_source.c_str(), 0);
+                Unget(u'<');
+                if (closed)
+                    return Text;
+                m_trailer.clear();
+                return EndOfStartTag;
+            }
+            // Stray characters stay in the source text of whatever follows.
+            m_source.push_back(ender);
+            for (c = Get(); c != kEOF && !IsLetter(c) && !IsSpace(c) && c != u'<' && c != u'>'; c = Get())
+                m_source.push_back(c);
+            Unget(c);
+            continue;
+        }
+
+        std::u16string ws;
+        c = ender;
+        while (IsSpace(c))
+        {
+            ws.push_back(c);
+            c = Get();
+        }
+        m_attrName = name;
+        m_haveAttrName = true;
+        if (c == kEOF)
+        {
+            m_source += name + ws;
+            return UnfinishedAttribute;
+        }
+        if (c != u'=')
+        {
+            m_source += name;
+            if (!m_context->SetAttribute(nullptr, name.c_str(), m_source.c_str(), u""))
+                return Stop;
+            m_source.clear();
+            m_haveAttrName = false;
+            if (c == u'>')
+            {
+                m_trailer = ws;
+                return EndOfStartTag;
+            }
+            Unget(c);
+            Unget(ws);
+            continue;
+        }
+        m_source += name + ws + u"=";
+        for (c = Get(); IsSpace(c); c = Get())
+            m_source.push_back(c);
+        if (c == kEOF)
+            return UnfinishedAttribute;
+        if (c == u'>')
+        {
+            m_context->EmptyAttributeValue((m_source + u">").c_str());
+            if (!m_context->SetAttribute(name.c_str(), u"", m_source.c_str(), u""))
+                return Stop;
+            m_trailer.clear();
+            return EndOfStartTag;
+        }
+        char16_t quote = 0;
+        if (c == u'"' || c == u'\'')
+        {
+            quote = c;
+            m_source.push_back(c);
+        }
+        else
+            Unget(c);
+        m_noDecode = EqualsIgnoreCase(name, u"orig") && EqualsIgnoreCase(m_tagName, u"lx:beginlock");
+        bool hadEntity = false, unterminated = false;
+        ReadValue(quote, m_value, m_rawValue, hadEntity, unterminated);
+        m_noDecode = false;
+        if (unterminated)
+        {
+            m_quote = quote;
+            return UnfinishedAttribute;
+        }
+        if (!m_context->SetAttribute(name.c_str(), m_value.c_str(), m_source.c_str(),
+                                     hadEntity ? m_rawValue.c_str() : u""))
+            return Stop;
+        m_source.clear();
+        m_haveAttrName = false;
+        c = Get();
+        if (c == u'>')
+        {
+            m_trailer.clear();
+            return EndOfStartTag;
+        }
+        if (c == u'/')
+        {
+            char16_t c2 = Get();
+            if (c2 == u'>')
+            {
+                m_trailer = u"/";
+                return EndOfStartTag;
+            }
+            Unget(c2);
+        }
+        Unget(c);
+    }
+}
+
+HTMLParser::State HTMLParser::UnfinishedAttributeState()
+{
+    const BOOL closeQuote = m_quote != 0;
+    Unget(m_rawValue);
+    std::u16string s;
+    char16_t c;
+    bool cut = false;
+    bool afterEquals = false;
+    while (true)
+    {
+        c = Get();
+        if (c == kEOF || c == u'<' || c == u'>')
+            break;
+        if ((c == u'"' || c == u'\'') && afterEquals)
+        {
+            // The next attribute's quoted value: this value ends at its first white space.
+            cut = true;
+            break;
+        }
+        if (c == u'=')
+            afterEquals = true;
+        else if (!IsSpace(c))
+            afterEquals = false;
+        s.push_back(c);
+    }
+    if (cut)
+    {
+        std::size_t space = 0;
+        while (space < s.size() && !IsSpace(s[space]))
+            ++space;
+        Unget(c);
+        Unget(s, space);
+        s.resize(space);
+        c = Get();
+    }
+    auto decoded = [this](const std::u16string& v, std::u16string& raw) {
+        std::u16string out;
+        raw.clear();
+        if (v.find(u'&') != std::u16string::npos && !m_noDecode)
+        {
+            DecodeEntities(v.c_str(), out);
+            if (out != v)
+                raw = v;
+            return out;
+        }
+        return v;
+    };
+    const char16_t* name = m_haveAttrName ? m_attrName.c_str() : nullptr;
+    std::u16string raw;
+    if (c != kEOF && !s.empty())
+    {
+        if (m_context->EarlyEndOfFile(m_attrName.c_str()))
+        {
+            std::u16string trailer;
+            if (c == u'>' && !s.empty() && s.back() == u'/' && !m_quote)
+            {
+                s.pop_back();
+                trailer = u"/";
+            }
+            std::u16string value = decoded(s, raw);
+            if (name ? !m_context->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str())
+                     : !m_context->SetAttribute(nullptr, value.c_str(), m_source.c_str(), u""))
+                return Stop;
+            m_source.clear();
+            if (c == u'>')
+            {
+                m_trailer = trailer;
+                return EndOfStartTag;
+            }
+            if (c == u'/')
+            {
+                char16_t c2 = Get();
+                if (c2 == u'>')
+                {
+                    m_trailer = u"/";
+                    return EndOfStartTag;
+                }
+                Unget(c2);
+            }
+            Unget(c);
+            return Attributes;
+        }
+        if (IsSpace(c))
+        {
+            for (; c != kEOF && c != u'>'; c = Get())
+                s.push_back(c);
+            if (c == u'>')
+                s.push_back(c);
+        }
+        else if (c == u'>')
+            s.push_back(c);
+        else
+            Unget(c);
+        std::u16string value = decoded(s, raw);
+        if (name || !value.empty())
+            m_context->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str());
+        else if (!m_source.empty())
+            m_context->SetStartTagTrailer(m_source.c_str());
+        m_source.clear();
+        m_context->AbortStartTag(u"", closeQuote);
+        return Text;
+    }
+    // The input ended first, or nothing of the value was read.
+    std::u16string tail;
+    if (c == u'>')
+        tail = u">";
+    else
+        Unget(c);
+    std::u16string value = decoded(s, raw);
+    if (name || !value.empty())
+        m_context->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str());
+    else
+        tail = m_source + tail;
+    m_source.clear();
+    m_context->AbortStartTag(tail.c_str(), closeQuote);
+    return Text;
+}
+
+HTMLParser::State HTMLParser::EndTagState(bool script)
+{
+    char16_t ender;
+    std::u16string name = ReadName(Get(), ender);
+    if (name.empty() || ender == kEOF || (script && !EqualsIgnoreCase(name, m_tagName)))
+    {
+        Unget(ender);
+        m_invalid = u"/" + name;
+        return LiteralLt;
+    }
+    std::u16string trailer;
+    if (IsSpace(ender))
+    {
+        trailer.push_back(ender);
+        ReadUpToLtGt(trailer, ender);
+        if (ender == kEOF)
+        {
+            m_invalid = u"/" + name + trailer;
+            return Invalid;
+        }
+    }
+    if (ender != u'<' && ender != u'>')
+    {
+        m_invalid = u"/" + name;
+        m_invalid.push_back(ender);
+        return Invalid;
+    }
+    if (!m_context->FlushText() || !m_context->BeginEndTag(name.c_str()))
+        return Stop;
+    if (ender == u'<')
+        Unget(ender);
+    endTagCutShort = ender == u'<';
+    BOOL ok = m_context->EndEndTag(trailer.c_str());
+    endTagCutShort = 0;
+    return ok ? Text : Stop;
+}
+
+HTMLParser::State HTMLParser::BangState()
+{
+    bool declaration = false;
+    if (TryWord(u"[CDATA[", false, true))
+    {
+        if (m_context->FlushText() && m_context->BeginCData())
+        {
+            while (true)
+            {
+                char16_t c = Get();
+                if (c == kEOF)
+                    return End;
+                if (c == u']' && TryWord(u"]>", false, false))
+                {
+                    Unget(c);
+                    return Text;
+                }
+                if (m_context->HasEntityForChar(c))
+                {
+                    char16_t s[2] = {c, 0};
+                    m_context->AddEntityText(s, s, -1);
+                }
+                else
+                    m_context->AddChar(c);
+            }
+        }
+        Unget(std::u16string(u"[CDATA["));
+        declaration = true;
+    }
+    std::u16string text;
+    if (!declaration && m_context->AllowsConditionalComments() && ReadConditionalComment(text))
+    {
+        if (!m_context->FlushText() ||
+            !m_context->AddDirective(0, text.c_str(), static_cast<int>(text.size()), 0))
+            return Stop;
+        return Text;
+    }
+    auto report = [&](char16_t end) -> State {
+        if (!m_context->FlushText() ||
+            !m_context->AddDirective(0, text.c_str(), static_cast<int>(text.size()), end == kEOF))
+            return Stop;
+        return end == kEOF ? End : Text;
+    };
+    if (m_options & LockAwareDeclarations)
+        return report(ReadLockAwareDeclaration(text, 0));
+
+    char16_t c = declaration ? u'[' : Get();
+    if (declaration)
+        ;
+    else if (c == u'-')
+    {
+        char16_t c2 = Get();
+        Unget(c2);
+        if (c2 != u'-')
+        {
+            m_invalid = u"!-";
+            return Invalid;
+        }
+        Unget(c);
+    }
+    else if (IsLetter(c))
+        Unget(c);
+    else if (c == u'>')
+    {
+        if (!m_context->FlushText() || !m_context->AddDirective(0, nullptr, 0, 0))
+            return Stop;
+        return Text;
+    }
+    else
+    {
+        Unget(c);
+        m_invalid = u"!";
+        return Invalid;
+    }
+    std::u16string stray;
+    char16_t end = ReadComment(text, stray, declaration);
+    if (end == kEOF || end == u'>')
+        return report(end);
+    m_invalid = u"!" + text + stray;
+    return Invalid;
+}
+
+char16_t HTMLParser::ReadComment(std::u16string& text, std::u16string& stray, bool declaration)
+{
+    char16_t c = Get();
+    bool commentMode = !declaration && c == u'-';
+    Unget(c);
+    bool inComment = false;
+    int nest = 0;
+    bool afterSpace = false;
+    while (true)
+    {
+        c = Get();
+        if (c == kEOF)
+            return kEOF;
+        if (commentMode)
+        {
+            if (inComment)
+            {
+                text.push_back(c);
+                if (c == u'-' && TryWord(u"-", false, true))
+                {
+                    text.push_back(u'-');
+                    inComment = false;
+                }
+                continue;
+            }
+            if (c == u'-')
+            {
+                char16_t c2 = Get();
+                if (c2 != u'-')
+                {
+                    Unget(c2);
+                    stray.push_back(c);
+                    return c;
+                }
+                text += u"--";
+                inComment = true;
+                continue;
+            }
+            if (c == u'>')
+                return c;
+            if (IsSpace(c))
+            {
+                text.push_back(c);
+                continue;
+            }
+            stray.push_back(c);
+            return c;
+        }
+        // Declaration mode.
+        if (c == u'>' && nest == 0)
+            return c;
+        if (c == u'[')
+            ++nest;
+        else if (c == u']' && nest > 0)
+            --nest;
+        if (afterSpace && (c == u'"' || c == u'\''))
+        {
+            text.push_back(c);
+            char16_t d;
+            do
+            {
+                d = Get();
+                if (d == kEOF)
+                    return kEOF;
+                text.push_back(d);
+            } while (d != c);
+            afterSpace = true;
+            continue;
+        }
+        if (afterSpace && c == u'-')
+        {
+            char16_t c2 = Get();
+            if (c2 != u'-')
+            {
+                Unget(c2);
+                stray.push_back(c);
+                return c;
+            }
+            text += u"--";
+            commentMode = true;
+            inComment = true;
+            continue;
+        }
+        text.push_back(c);
+        afterSpace = IsSpace(c);
+    }
+}
+
+char16_t HTMLParser::ReadLockAwareDeclaration(std::u16string& text, int depth)
+{
+    auto lockAhead = [this]() {
+        return TryWord(u"lx:beginlock", true, false) || TryWord(u"lx:endlock", true, false);
+    };
+    char16_t c = Get();
+    if (c == kEOF || c == u'>')
+        return c;
+    int nest = 0;
+    bool comment = false;
+    bool triple = false;
+    if (c == u'-')
+    {
+        text.push_back(c);
+        char16_t c2 = Get();
+        if (c2 == u'>')
+            return c2;
+        if (c2 == u'-')
+        {
+            text.push_back(c2);
+            comment = true;
+            char16_t c3 = Get();
+            if (c3 == u'-' && !TryWord(u"->", false, false) &&
+                LookAheadToEnd(u"--->", false, m_noTripleDashFrom))
+            {
+                triple = true;
+                text.push_back(c3);
+            }
+            else
+                Unget(c3);
+        }
+        else
+            Unget(c2);
+    }
+    else
+        Unget(c);
+
+    const int need = triple ? 3 : 2;
+    int remaining = need;
+    bool closing = false;
+    while (true)
+    {
+        c = Get();
+        if (c == kEOF)
+            return kEOF;
+        if (c == u'<')
+        {
+            if (lockAhead())
+            {
+                Unget(c);
+                return c;
+            }
+            if (comment && triple && depth < kMaxNesting && TryWord(u"!---", false, false))
+            {
+                TryWord(u"!", false, true);
+                std::u16string inner;
+                char16_t end = ReadLockAwareDeclaration(inner, depth + 1);
+                text += u"<!" + inner;
+                if (end == kEOF)
+                    return kEOF;
+                if (end == u'<')
+                    return end;
+                text.push_back(u'>');
+                closing = false;
+                remaining = need;
+                continue;
+            }
+        }
+        if (!comment)
+        {
+            if (c == u'>' && nest == 0)
+                return c;
+            if (c == u'[')
+                ++nest;
+            else if (c == u']' && nest > 0)
+                --nest;
+            text.push_back(c);
+            continue;
+        }
+        if (c == u'-')
+        {
+            if (remaining > 0)
+                --remaining;
+            closing = true;
+            text.push_back(c);
+            continue;
+        }
+        if (closing && IsSpace(c))
+        {
+            text.push_back(c);
+            continue;
+        }
+        if (c == u'>' && closing && remaining == 0 && nest == 0)
+            return c;
+        closing = false;
+        remaining = need;
+        text.push_back(c);
+    }
+}
+
+bool HTMLParser::ReadConditionalComment(std::u16string& text)
+{
+    if (!TryWord(u"[if", true, false) && !TryWord(u"--[if", true, false))
+        return false;
+    std::u16string head;
+    char16_t c;
+    while (true)
+    {
+        c = Get();
+        if (c == kEOF || c == u'>')
+        {
+            Unget(c);
+            Unget(head);
+            return false;
+        }
+        head.push_back(c);
+        if (c == u']')
+            break;
+    }
+    c = Get();
+    if (c != u'>')
+    {
+        Unget(c);
+        Unget(head);
+        return false;
+    }
+    IEConditional condition(head);
+    if (!condition.IsValid())
+    {
+        Unget(c);
+        Unget(head);
+        return false;
+    }
+    const int mode = GetConditionalCommentMode();
+    const bool holds = condition.Evaluate(u"IE", 6, -1);
+    const bool hidden = head.size() >= 2 && head[0] == u'-' && head[1] == u'-' &&
+                        !TryWord(u"-->", false, false) && !TryWord(u"<!-->", false, false);
+    std::u16string all = head + u">";
+    bool whole;
+    if (hidden)
+        whole = !(mode == 1 || (mode == 3 && holds));
+    else
+    {
+        whole = mode == 2 || (mode == 3 && !holds);
+        if (!whole)
+        {
+            Unget(all);
+            return false;
+        }
+    }
+    if (!whole)
+    {
+        text = head;
+        return true;
+    }
+    std::size_t& memo = hidden ? m_noHiddenEndFrom : m_noRevealedEndFrom;
+    const std::size_t from = Pos();
+    if (memo != kNoMemo && from >= memo)
+    {
+        Unget(all);
+        return false;
+    }
+    const std::size_t bodyStart = all.size();
+    while (true)
+    {
+        c = Get();
+        if (c == kEOF)
+        {
+            memo = std::min(memo, from);
+            Unget(all);
+            return false;
+        }
+        all.push_back(c);
+        if (c != u'>')
+            continue;
+        std::size_t end = all.size() - 1, start;
+        if (hidden)
+        {
+            if (end >= 2 && all[end - 1] == u'-' && all[end - 2] == u'-')
+            {
+                std::size_t e = end - 2;
+                while (e > bodyStart && IsSpace(all[e - 1]))
+                    --e;
+                if (EndsWithIgnoreCase(all, e, u"<![endif]", start) && start >= bodyStart)
+                    break;
+            }
+        }
+        else if ((EndsWithIgnoreCase(all, end, u"<![endif]", start) && start >= bodyStart) ||
+                 (EndsWithIgnoreCase(all, end, u"<!--<![endif]--", start) && start >= bodyStart))
+            break;
+    }
+    all.pop_back();
+    text = all;
+    return true;
+}
+
+HTMLParser::State HTMLParser::QuestionState()
+{
+    std::u16string text;
+    char16_t ender;
+    ReadUpToLtGt(text, ender);
+    if (ender == u'>' && !text.empty() && text.back() == u'?')
+    {
+        if (m_context->FlushText())
+        {
+            if (m_context->AddDirective(2, text.c_str(), static_cast<int>(text.size() - 1), 0))
+                return Text;
+            Unget(ender);
+            Unget(text);
+            m_invalid = u"?";
+            return Invalid;
+        }
+    }
+    if (m_context->AcceptUnclosedProcessingInstruction(text.c_str()))
+    {
+        if (ender == u'<')
+            Unget(ender);
+        return Text;
+    }
+    Unget(ender);
+    Unget(text);
+    m_invalid = u"?";
+    return Invalid;
+}
+
+HTMLParser::State HTMLParser::InvalidState()
+{
+    if (!m_context->IsMarkupContent())
+        return LiteralLt;
+    char16_t ender;
+    ReadUpToLtGt(m_invalid, ender);
+    if (ender == u'>')
+        m_invalid.push_back(ender);
+    else
+        Unget(ender);
+    m_context->AddInvalidTag(m_invalid.c_str());
+    m_invalid.clear();
+    return Text;
+}
+
+HTMLParser::State HTMLParser::LiteralLtState()
+{
+    Unget(m_invalid);
+    m_invalid.clear();
+    return m_context->AddEntityText(u"<", u"<", -1) ? Text : Stop;
+}
+
+bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& decoded, std::size_t& used)
+{
+    decoded.clear();
+    if (name.empty())
+        return false;
+    if (name[0] == u'#')
+    {
+        const bool hex = name.size() > 1 && name[1] == u'x';
+        std::size_t i = hex ? 2 : 1;
+        const std::size_t digitsStart = i;
+        std::uint32_t n = 0;
+        for (; i < name.size(); ++i)
+        {
+            char16_t c = name[i];
+            int d;
+            if (IsDigit(c))
+                d = c - u'0';
+            else if (hex && c >= u'a' && c <= u'f')
+                d = c - u'a' + 10;
+            else if (hex && c >= u'A' && c <= u'F')
+                d = c - u'A' + 10;
+            else
+                break;
+            n = n > 0x10FFFF ? n : n * (hex ? 16 : 10) + d;
+        }
+        if (i == digitsStart)
+            return false;
+        used = i;
+        if (n > 0x10FFFF)
+            return false;
+        if (n > 0xFFFF)
+        {
+            // Characters beyond the basic plane keep their value as a surrogate pair.
+            n -= 0x10000;
+            decoded.push_back(static_cast<char16_t>(0xD800 + (n >> 10)));
+            decoded.push_back(static_cast<char16_t>(0xDC00 + (n & 0x3FF)));
+            return true;
+        }
+        char16_t mapped = 0;
+        if (m_context->MapCharCode(n, &mapped))
+            n = mapped;
+        if ((n & 0xFFFF) == 0)
+            return false;
+        decoded.push_back(static_cast<char16_t>(n & 0xFFFF));
+        return true;
+    }
+    char16_t ch = 0;
+    const char16_t* entityName = nullptr;
+    if (!m_context->LookupEntity(name.c_str(), &ch, &entityName) || ch == 0)
+        return false;
+    used = name.size();
+    if (entityName)
+        used = std::min(used, std::char_traits<char16_t>::length(entityName));
+    if (used == 0)
+        return false;
+    decoded.push_back(ch);
+    return true;
+}
+
+bool HTMLParser::ReadEntity(std::u16string& decoded, std::u16string& source)
+{
+    std::u16string name;
+    char16_t c = Get();
+    if (c == u'#')
+    {
+        name.push_back(c);
+        for (c = Get(); IsAlnum(c); c = Get())
+            name.push_back(c);
+    }
+    else
+    {
+        for (; IsAlnum(c) || c == u'-' || c == u'.' || c == u'_'; c = Get())
+            name.push_back(c);
+    }
+    std::size_t used = 0;
+    if (!DecodeReference(name, decoded, used))
+    {
+        Unget(c);
+        Unget(name);
+        return false;
+    }
+    const bool semicolon = used == name.size() && c == u';';
+    if (!semicolon)
+        Unget(c);
+    Unget(name, used);
+    source = u"&" + name.substr(0, used);
+    if (semicolon)
+        source.push_back(u';');
+    return true;
+}
+
+void HTMLParser::DecodeEntities(const char16_t* in, std::u16string& out)
+{
+    if (!in)
+        return;
+    for (const char16_t* p = in; *p;)
+    {
+        if (*p != u'&')
+        {
+            out.push_back(*p++);
+            continue;
+        }
+        const char16_t* q = p + 1;
+        std::u16string name;
+        if (*q == u'#')
+            name.push_back(*q++);
+        while (IsAlnum(*q))
+            name.push_back(*q++);
+        std::u16string decoded;
+        std::size_t used = 0;
+        if (!DecodeReference(name, decoded, used))
+        {
+            out.push_back(*p++);
+            continue;
+        }
+        out += decoded;
+        out.append(name, used, std::u16string::npos);
+        p = q;
+        if (used == name.size() && *p == u';')
+            ++p;
+    }
+}
+
+bool HTMLParser::ReadServerExpression(std::u16string& text)
+{
+    struct Frame
+    {
+        std::size_t start; // index of the frame's "#" in text
+        int paren = 0;
+        int bracket = 0;
+        char16_t quote = 0;
+    };
+    text.assign(1, u'#');
+    std::vector<Frame> frames{Frame{0}};
+    int retries = 0;
+    while (true)
+    {
+        char16_t c = Get();
+        Frame& f = frames.back();
+        if (c == kEOF)
+        {
+            Unget(text, 1);
+            return false;
+        }
+        bool fail = false;
+        if (c == u'#')
+        {
+            if (f.paren > 0 && frames.size() < static_cast<std::size_t>(kMaxNesting))
+            {
+                frames.push_back(Frame{text.size()});
+                text.push_back(c);
+                continue;
+            }
+            if (f.paren == 0)
+            {
+                text.push_back(c);
+                frames.pop_back();
+                if (frames.empty())
+                    return true;
+                continue;
+            }
+        }
+        else if (f.quote)
+        {
+            if (c == f.quote)
+                f.quote = 0;
+        }
+        else if (c == u'"' || c == u'\'')
+        {
+            if (f.paren > 0 || f.bracket > 0)
+                f.quote = c;
+            else
+                fail = true;
+        }
+        else if (c == u'%' || c == u'<' || c == u'>')
+            fail = true;
+        else if (c == u'(')
+            ++f.paren;
+        else if (c == u')' && f.paren > 0)
+            --f.paren;
+        else if (c == u'[')
+            ++f.bracket;
+        else if (c == u']' && f.bracket > 0)
+            --f.bracket;
+        if (fail)
+        {
+            Unget(c);
+            if (frames.size() == 1 || ++retries > kMaxExpressionRetries)
+            {
+                Unget(text, 1);
+                return false;
+            }
+            // A nested expression that is none: its "#" is an ordinary character.
+            Unget(text, f.start + 1);
+            text.resize(f.start + 1);
+            frames.pop_back();
+            continue;
+        }
+        text.push_back(c);
+    }
+}
+
+bool HTMLParser::TryServerMarkup(const std::u16string& prefix, bool inText, std::u16string& text, int& kind,
+                                 bool& unclosed)
+{
+    std::uint16_t node = 0;
+    for (char16_t c : prefix)
+    {
+        if (c >= 128 || !m_directives.Node(node).children[c])
+            return false;
+        node = m_directives.Node(node).children[c];
+    }
+    std::u16string read = prefix;
+    const ThirdPartyDirective* best = nullptr;
+    std::size_t bestLen = 0;
+    auto consider = [&](std::uint16_t at) {
+        const ThirdPartyDirective* d = m_directives.Node(at).FindDirective(m_serverModelName);
+        if (d && (inText ? !d->notInText : d->insideTags))
+        {
+            best = d;
+            bestLen = read.size();
+        }
+    };
+    consider(node);
+    while (true)
+    {
+        char16_t c = Get();
+        if (c == kEOF || c >= 128 || !m_directives.Node(node).children[c])
+        {
+            Unget(c);
+            break;
+        }
+        node = m_directives.Node(node).children[c];
+        read.push_back(c);
+        consider(node);
+    }
+    if (!best)
+    {
+        Unget(read, prefix.size());
+        return false;
+    }
+    Unget(read, bestLen);
+    text = read.substr(0, bestLen);
+    unclosed = false;
+    if (!ReadServerBody(*best, text, unclosed))
+    {
+        Unget(text, prefix.size());
+        return false;
+    }
+    kind = best->kind;
+    return true;
+}
+
+bool HTMLParser::ReadServerBody(const ThirdPartyDirective& def, std::u16string& text, bool& unclosed)
+{
+    const std::size_t base = text.size();
+    const std::u16string& end = def.endDelimiter;
+    std::size_t noted = std::u16string::npos;
+    bool inQuote = false;
+    std::u16string closer;
+    auto giveUpOrEndAtNoted = [&]() {
+        if (noted != std::u16string::npos)
+        {
+            Unget(text, noted);
+            text.resize(noted);
+            return true;
+        }
+        Unget(text, base);
+        text.resize(base);
+        return false;
+    };
+    while (true)
+    {
+        char16_t c = Get();
+        if (c == kEOF)
+        {
+            if (noted == std::u16string::npos && def.allowUnclosed)
+            {
+                unclosed = true;
+                return true;
+            }
+            return giveUpOrEndAtNoted();
+        }
+        if (c == u'<' && TryWord(u"lx:endlock>", true, false))
+        {
+            Unget(c);
+            return giveUpOrEndAtNoted();
+        }
+        const bool tryEnd = !inQuote || closer.empty();
+        if (tryEnd && c == end[0] && TryWord(end.c_str() + 1, false, true))
+        {
+            text += end;
+            return true;
+        }
+        if (!inQuote)
+        {
+            if (c < 128 && def.quoteFirst[c])
+            {
+                const std::pair<std::u16string, std::u16string>* longest = nullptr;
+                for (const auto& q : def.quotes)
+                {
+                    if (q.first.empty() || q.first[0] != c)
+                        continue;
+                    if (q.first.size() > 1 && !TryWord(q.first.c_str() + 1, false, false))
+                        continue;
+                    if (!longest || q.first.size() > longest->first.size())
+                        longest = &q;
+                }
+                if (longest)
+                {
+                    inQuote = true;
+                    closer = longest->second;
+                    text.push_back(c);
+                    if (longest->first.size() > 1 && longest->first.find(end) == std::u16string::npos)
+                    {
+                        TryWord(longest->first.c_str() + 1, false, true);
+                        text.append(longest->first, 1, std::u16string::npos);
+                    }
+                    continue;
+                }
+            }
+            text.push_back(c);
+            continue;
+        }
+        // Inside a quoted part.
+        if (closer.empty())
+        {
+            if (c == u'\r' || c == u'\n')
+                inQuote = false;
+            text.push_back(c);
+            continue;
+        }
+        if (noted == std::u16string::npos && c == end[0] && TryWord(end.c_str() + 1, false, false))
+            noted = text.size() + end.size();
+        if (closer.size() == 1)
+        {
+            text.push_back(c);
+            if (c == u'\\')
+            {
+                char16_t d = Get();
+                if (d == kEOF)
+                    continue;
+                text.push_back(d);
+            }
+            else if (c == closer[0])
+                inQuote = false;
+            continue;
+        }
+        if (c == closer[0] && TryWord(closer.c_str() + 1, false, true))
+        {
+            text += closer;
+            inQuote = false;
+            continue;
+        }
+        text.push_back(c);
+    }
+}
+
+bool HTMLParser::ReadTagInValue(std::u16string& text, int depth)
+{
+    if (depth >= kMaxNesting)
+        return false;
+    char16_t ender;
+    std::u16string name = ReadName(Get(), ender);
+    if (name.empty())
+    {
+        Unget(ender);
+        return false;
+    }
+    bool noEndTag = false;
+    if (!ThirdPartyTagMap::Current().AllowsInAttribute(name.c_str(), &noEndTag))
+    {
+        Unget(ender);
+        Unget(name);
+        return false;
+    }
+    Unget(ender);
+    std::u16string t = u"<" + name;
+    if (noEndTag)
+    {
+        bool ended = false;
+        std::u16string raw;
+        ReadServerTagRaw(raw, IsGqTagName(name.c_str()), ended, depth);
+        t += raw;
+        if (!ended)
+        {
+            Unget(t, 1);
+            return false;
+        }
+        t.push_back(u'>');
+        text = t;
+        return true;
+    }
+    auto fail = [&]() {
+        Unget(t, 1);
+        return false;
+    };
+    while (true)
+    {
+        char16_t c = Get();
+        if (c == kEOF)
+            return fail();
+        if (c == u'"' || c == u'\'')
+        {
+            t.push_back(c);
+            char16_t d;
+            do
+            {
+                d = Get();
+                if (d == kEOF)
+                    return fail();
+                t.push_back(d);
+            } while (d != c);
+            continue;
+        }
+        if (c != u'<')
+        {
+            t.push_back(c);
+            continue;
+        }
+        char16_t c2 = Get();
+        if (c2 == u'/')
+        {
+            char16_t after;
+            std::u16string endName = ReadName(Get(), after);
+            t += u"</" + endName;
+            if (after == kEOF)
+                return fail();
+            if (!endName.empty() && EqualsIgnoreCase(endName, name) && !IsAlnum(after))
+            {
+                t.push_back(after);
+                if (after == u'>')
+                {
+                    text = t;
+                    return true;
+                }
+                for (char16_t d = Get();; d = Get())
+                {
+                    if (d == kEOF)
+                        return fail();
+                    t.push_back(d);
+                    if (d == u'>')
+                    {
+                        text = t;
+                        return true;
+                    }
+                }
+            }
+            Unget(after);
+            continue;
+        }
+        Unget(c2);
+        std::u16string nested;
+        if (!ReadTagInValue(nested, depth + 1))
+        {
+            Unget(u'<');
+            return fail();
+        }
+        t += nested;
+    }
+}

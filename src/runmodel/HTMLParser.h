@@ -1,0 +1,189 @@
+#pragma once
+
+#include "runmodel/IHTMLParserContext.h"
+
+#include <string>
+#include <vector>
+
+class ThirdPartyDirectiveList;
+struct ThirdPartyDirective;
+
+// Cuts HTML into tags, attributes, text, references, comments, declarations, processing
+// instructions, CDATA and server markup, reporting each to a parser context. It never builds
+// anything and never gives up: what it cannot read becomes invalid markup or text.
+class HTMLParser
+{
+public:
+    static constexpr char16_t kEOF = 0xFFFF;
+    enum Option : unsigned
+    {
+        LockAwareDeclarations = 1,
+        NoServerMarkup = 4,
+        NoLockEndInScript = 0x10,
+        NoLockStartInValues = 0x40,
+    };
+    enum Result
+    {
+        EndedInText = 0,
+        EndedInMarkup = -1,
+        Stopped = -2,
+        OutOfMemory = -4,
+    };
+
+    class ICharGetter
+    {
+    public:
+        virtual char16_t GetChar() = 0;
+        virtual ~ICharGetter() = default;
+    };
+
+    class StringCharGetter : public ICharGetter
+    {
+    public:
+        explicit StringCharGetter(const char16_t* text) : m_p(text) {}
+        char16_t GetChar() override
+        {
+            if (!m_p || !*m_p)
+                return 0;
+            return *m_p++;
+        }
+
+    private:
+        const char16_t* m_p;
+    };
+
+    class ParserCharGetter : public ICharGetter
+    {
+    public:
+        explicit ParserCharGetter(HTMLParser& parser) : m_parser(parser) {}
+        char16_t GetChar() override { return m_parser.Get(); }
+
+    private:
+        HTMLParser& m_parser;
+    };
+
+    HTMLParser(IHTMLParserContext* context, unsigned options);
+    ~HTMLParser();
+    HTMLParser(const HTMLParser&) = delete;
+    HTMLParser& operator=(const HTMLParser&) = delete;
+
+    int Parse();
+    static std::u16string ExtractTagName(const char16_t* tagText, int mode);
+    void DecodeEntities(const char16_t* in, std::u16string& out);
+    int PendingPushBack() const { return static_cast<int>(m_pushBack.size()); }
+
+    int endTagCutShort = 0;
+
+private:
+    enum State
+    {
+        None = 0,
+        Text = 1,
+        StartTag = 2,
+        EndTag = 3,
+        ScriptEndTag = 4,
+        Bang = 5,
+        Question = 6,
+        Attributes = 7,
+        EndOfStartTag = 8,
+        Invalid = 9,
+        LiteralLt = 10,
+        UnfinishedAttribute = 11,
+        Stop = 12,
+        End = 13,
+    };
+
+    struct StopRun
+    {
+    };
+
+    static void OnReaderChanged(IHTMLParserContext* context, void* data);
+
+    char16_t Get()
+    {
+        if (!m_pushBack.empty())
+        {
+            char16_t c = m_pushBack.back();
+            m_pushBack.pop_back();
+            return c;
+        }
+        if (m_contextGone || !m_readChar)
+            return kEOF;
+        char16_t c = m_readChar(m_readObject);
+        if (c != kEOF)
+            ++m_consumed;
+        return c;
+    }
+    void Unget(char16_t c)
+    {
+        if (c != kEOF)
+            m_pushBack.push_back(c);
+    }
+    void Unget(const std::u16string& s, std::size_t from = 0);
+    bool TryWord(const char16_t* word, bool ignoreCase, bool consume);
+    // Whether the word occurs anywhere in the rest of the input (all given back). memo is the
+    // earliest position from which it is known not to occur, so repeated looks stay linear.
+    bool LookAheadToEnd(const std::u16string& word, bool ignoreCase, std::size_t& memo);
+    std::size_t Pos() const { return m_consumed - m_pushBack.size(); }
+
+    State TextState();
+    State MarkupText();
+    State ScriptText();
+    State RawText(bool entities);
+    State StartTagState();
+    State ServerStartTag();
+    State AttributesState();
+    State UnfinishedAttributeState();
+    State EndTagState(bool script);
+    State BangState();
+    State QuestionState();
+    State InvalidState();
+    State LiteralLtState();
+    int EndState();
+
+    bool ReportChar(char16_t c);
+    bool ReadEntity(std::u16string& decoded, std::u16string& source);
+    bool DecodeReference(const std::u16string& name, std::u16string& decoded, std::size_t& used);
+    bool ReadServerExpression(std::u16string& text);
+    bool TryServerMarkup(const std::u16string& prefix, bool inText, std::u16string& text, int& kind,
+                         bool& unclosed);
+    bool ReadServerBody(const ThirdPartyDirective& def, std::u16string& text, bool& unclosed);
+    bool ReadTagInValue(std::u16string& text, int depth);
+    void ReadServerTagRaw(std::u16string& text, bool gq, bool& ended, int depth);
+    void ReadUpToLtGt(std::u16string& text, char16_t& ender);
+    std::u16string ReadName(char16_t first, char16_t& ender);
+    char16_t ReadComment(std::u16string& text, std::u16string& stray, bool declaration);
+    char16_t ReadLockAwareDeclaration(std::u16string& text, int depth);
+    bool ReadConditionalComment(std::u16string& text);
+    bool ReadValue(char16_t quote, std::u16string& value, std::u16string& raw, bool& hadEntity,
+                   bool& unterminated);
+    bool ReadAttributeName(std::u16string& name, char16_t& ender);
+
+    IHTMLParserContext* m_context;
+    unsigned m_options;
+    bool m_contextGone = false;
+    IHTMLParserContext::ReadCharFn m_readChar = nullptr;
+    void* m_readObject = nullptr;
+    std::vector<char16_t> m_pushBack; // read again from the back
+    const ThirdPartyDirectiveList& m_directives;
+    std::u16string m_serverModelName;
+    bool m_serverMarkupAnywhere = false;
+
+    State m_prevState = None;
+    std::u16string m_invalid;  // invalid-markup text being gathered (after "<")
+    std::u16string m_tagName;  // the current start tag's name
+    std::u16string m_trailer;  // the start tag's trailer
+    std::u16string m_source;   // the current attribute's source text
+    std::u16string m_attrName; // the current attribute's name
+    std::u16string m_value;
+    std::u16string m_rawValue;
+    char16_t m_quote = 0;
+    bool m_haveAttrName = false;
+    bool m_noDecode = false;
+    std::size_t m_consumed = 0;
+    std::size_t m_noTripleDashFrom = static_cast<std::size_t>(-1);
+    std::size_t m_noLockEndTagFrom = static_cast<std::size_t>(-1);
+    std::size_t m_noHiddenEndFrom = static_cast<std::size_t>(-1);
+    std::size_t m_noRevealedEndFrom = static_cast<std::size_t>(-1);
+    std::size_t m_noQuoteFrom[2] = {static_cast<std::size_t>(-1), static_cast<std::size_t>(-1)};
+};

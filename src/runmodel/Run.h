@@ -1,0 +1,485 @@
+#pragma once
+// The run tree: every element, text, comment, server block and stretch of unreadable
+// markup of a page is one run. Behaviour follows the 5-bit kind, not virtual calls;
+// the destructor is the family's only virtual operation. Runs are made and freed by a
+// run factory (RunFactory.h); text and attribute content lives in pooled blocks.
+
+#include "runmodel/AttrList.h"
+#include "runmodel/NodeList.h"
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Run;
+class RunList;
+class RunObject;
+struct RunPosition;
+struct RunRange;
+
+enum RunKind : std::uint8_t
+{
+    kRunRecycled = 0,
+    kRunText = 1,
+    kRunDirective = 2,
+    kRunEmptyTag = 3,
+    kRunInvalidMarkup = 4,
+    kRunList = 5,
+    kRunTag = 6,
+    kRunObject = 7,
+    kRunEditOp = 8,
+};
+
+// Offsets of a position on a list run: just inside its start and end.
+constexpr std::int64_t kOffsetInsideStart = 1;
+constexpr std::int64_t kOffsetInsideEnd = INT_MAX;
+
+// Text subtypes, kept in a text run's tag id.
+enum TextSubtype : std::uint16_t
+{
+    kTextContent = 0,
+    kTextWhiteSpace = 1,
+    kTextEntity = 2,
+};
+
+// Flag bits of Run::m_flags.
+enum RunFlagBits : std::uint8_t
+{
+    kRunFlagFactory = 0x01,
+    kRunFlagFormatter1 = 0x02, // while set on a text run, linking recomputes content adjacency
+    kRunFlagFormatter2 = 0x04,
+    kRunFlagWhiteSpaceChanged = 0x08,
+    kRunFlagCloned = 0x80,
+};
+
+// Diff marks written by the tree comparison.
+enum RunDiffMarks : std::uint8_t
+{
+    kDiffSameAttributes = 0x01,
+    kDiffUnchanged = 0x02,
+};
+
+// Base of the data other subsystems hang on runs (style data, table cell caches,
+// script data, selection data, event targets, live-view link records). The run deletes
+// what it owns through this base; typed access casts back where the type is known.
+class RunAttachedData
+{
+public:
+    virtual ~RunAttachedData() = default;
+};
+
+// Style lookup tables are told when a run's style data changes.
+class RunStyleDataHost
+{
+public:
+    virtual ~RunStyleDataHost() = default;
+    virtual void StyleSheetsChanged() = 0;
+    virtual void RunStylesChanged(Run* run) = 0;
+};
+
+class StyleRunDataBase : public RunAttachedData
+{
+public:
+    virtual RunStyleDataHost* GetLookupTable() const = 0;
+    // Inline style data for the run's own STYLE text, made on demand.
+    virtual RunAttachedData* MakeInlineStyleData(const char16_t* styleText) = 0;
+};
+
+class ToggleVisibilityGroup;
+
+class Run : public Node
+{
+public:
+    // New run: copies the given lists (atoms gain a reference).
+    Run(RunKind kind, std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
+        bool factoryFlag);
+    // Copy: the subclass copies content when asked.
+    Run(const Run& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
+    virtual ~Run();
+    Run& operator=(const Run&) = delete;
+
+    // ---- fields -------------------------------------------------------------
+    std::uint32_t m_stateFlags = 0;
+    AttrList m_attrs;
+    TranslatedValueList m_props;
+    std::uint16_t m_tagId = 0;
+    std::int16_t m_formatValues[3] = {0, 0, 0};
+    std::uint8_t m_kind = 0;
+    std::uint8_t m_flags = 0;
+    std::uint8_t m_diffMarks = 0;
+    std::uint8_t m_pinCount = 0;
+    std::uint32_t m_generation = 0;   // with the run's address, the validity stamp
+    const Run* m_stampSelf = nullptr; // the run's own address while it is alive
+    RunList* m_renderSubDoc = nullptr;
+    Run* m_renderHost = nullptr;
+    Run* m_diffPartner = nullptr;
+    RunAttachedData* m_styleData = nullptr;
+    RunAttachedData* m_inlineStyleData = nullptr;
+    RunAttachedData* m_tableCellCache = nullptr;
+    RunAttachedData* m_scriptData = nullptr;
+    RunAttachedData* m_selectionData = nullptr;
+    std::shared_ptr<RunAttachedData> m_eventTarget;
+    std::shared_ptr<RunAttachedData> m_liveHandle;
+    std::vector<RunAttachedData*>* m_retiredScriptData = nullptr;
+    ToggleVisibilityGroup* m_toggleGroup = nullptr;
+
+    // ---- kind ---------------------------------------------------------------
+    RunKind GetKind() const { return static_cast<RunKind>(m_kind); }
+    bool IsListRun() const { return m_kind >= kRunList && m_kind <= kRunEditOp; }
+    bool IsLeafRun() const { return m_kind >= kRunText && m_kind <= kRunInvalidMarkup; }
+    bool IsInTreeKind() const { return m_kind >= kRunText && m_kind <= kRunObject; }
+    bool IsTextRun() const { return m_kind == kRunText; }
+    bool IsTagRun() const { return m_kind == kRunTag; }
+    bool IsElement() const { return m_kind == kRunTag || m_kind == kRunEmptyTag; }
+    bool IsWhiteSpaceText() const { return m_kind == kRunText && m_tagId == kTextWhiteSpace; }
+    std::uint16_t GetTagId() const { return m_tagId; }
+
+    // ---- navigation (nested-document aware) ---------------------------------
+    static Run* GetNextSibling(const Run* run);
+    static Run* GetPrevSibling(const Run* run);
+    static Run* GetFirstChild(const Run* run);
+    static Run* GetLastChild(const Run* run);
+    static RunList* GetParent(const Run* run);
+    // Plain tree links, ignoring render sub-documents.
+    static Run* PlainNextSibling(const Run* run);
+    static Run* PlainPrevSibling(const Run* run);
+    static Run* PlainFirstChild(const Run* run);
+    static Run* PlainLastChild(const Run* run);
+    static RunList* GetContainingList(const RunPosition& pos);
+    static Run* GetRootOfPosition(const RunPosition& pos);
+    static int GetDepthBelow(const Run* run, const Run* ancestor);
+    static bool IsInMainDocument(const Run* run);
+    static bool IsNotShadowedByRender(const Run* run);
+    static Run* FindRenderHostOf(Run* run);
+    static Run* FindRenderSubDocument(Run* run);
+
+    // ---- ancestor queries ---------------------------------------------------
+    static Run* FindEnclosingTag(const Run* run, std::uint16_t tagId);
+    static Run* FindEnclosingTagRun(const Run* run);
+    static Run* FindAncestorOfKind(const Run* run, RunKind kind);
+    static Run* FindEnclosingObject(const Run* run, std::uint16_t tagId);
+    static Run* FindEnclosingObjectOfPosition(const RunPosition& pos, std::uint16_t tagId);
+    static Run* FindEnclosingTagOfPosition(const RunPosition& pos, std::uint16_t tagId, bool equivalence);
+    static Run* FindEnclosingTagInSetOfPosition(const RunPosition& pos, const std::int64_t* ids,
+                                                bool equivalence);
+    static Run* FindEnclosingTagOfPositionAny(const RunPosition& pos);
+    // The same as FindEnclosingTagOfPosition; flag bit 0 maps tag ids through the equivalence map.
+    static Run* FindEnclosingTagOfRange(const RunPosition& pos, std::uint16_t tagId, int flags = 0)
+    {
+        return FindEnclosingTagOfPosition(pos, tagId, (flags & 1) != 0);
+    }
+    static Run* FindEnclosingTagInSet(const Run* run, const std::int64_t* ids);
+    static Run* FindEnclosingTagInSetBefore(const Run* run, const std::int64_t* ids,
+                                            const std::int64_t* stop);
+    static Run* FindEnclosingTagBefore(const Run* run, std::uint16_t tagId, std::uint16_t stopTagId);
+    static Run* FindEnclosingTagBeforeSet(const Run* run, std::uint16_t tagId, const std::int64_t* stop);
+    static Run* FindEnclosingTagBeforeSetOfPosition(const RunPosition& pos, std::uint16_t tagId,
+                                                    const std::int64_t* stop);
+    static Run* FindEditableRegion(const Run* run);
+    static Run* FindRepeatingRegion(const Run* run);
+    static Run* FindTemplateRoot(const Run* run);
+    static bool IsInTemplateRegion(const Run* run);
+    static Run* FindPositionedAncestor(const Run* run);
+    static Run* FindOuterObjectTag(Run* run);
+
+    // ---- tests on the run ---------------------------------------------------
+    bool IsTemplateRegionTag() const;
+    bool IsTemplateMarkupTag() const;
+    bool IsEditableRegionTag() const;
+    bool IsContainingBlockTag() const;
+    bool IsToggleGroupEnd() const;
+    static bool IsBlockElement(const Run* run, bool equivalence);
+    static bool IsInlineElement(const Run* run, bool equivalence);
+
+    // ---- linking ------------------------------------------------------------
+    static Run* InsertAfter(Run* run, Run* sibling);
+    static Run* InsertBefore(Run* run, Run* sibling);
+    static Run* Unlink(Run* run);
+    static Run* UnlinkIfLinked(Run* run);
+    // Marks the white-space-only text runs outward from a neighbour and the run that ends them.
+    static void MarkWhiteSpaceFrom(Run* neighbour, bool forward);
+
+    // ---- attributes ---------------------------------------------------------
+    const char16_t* GetAttribute(std::int64_t attrId, const char16_t* def, bool translatedOnly = false) const;
+    const char16_t* GetAttributeByName(const char16_t* name, const char16_t* def) const;
+    bool SetAttribute(std::int64_t attrId, std::u16string_view text, bool* hasServerMarkup = nullptr);
+    void RemoveAttribute(std::int64_t attrId);
+    bool IsPositioned() const;
+    void GetTemplateReference(std::u16string& out) const;
+    const char16_t* GetProperty(std::int64_t key, const char16_t* def = nullptr) const
+    {
+        return GetTranslatedValueString(m_props, key, def);
+    }
+    bool HasProperty(std::int64_t key) const { return PairList::Find(key, m_props.list) != nullptr; }
+
+    // ---- attached data ------------------------------------------------------
+    template <class T = RunAttachedData> T* GetStyleData() const { return static_cast<T*>(m_styleData); }
+    void SetStyleData(StyleRunDataBase* data);
+    RunAttachedData* GetInlineStyleData();
+    void SetStyleRunData(StyleRunDataBase* data) { SetStyleData(data); }
+    RunAttachedData* GetSourceInlineStyleData() { return GetInlineStyleData(); }
+    // A text block with nothing but white space gets a filler in the design view.
+    bool ShowsFillerWhenEmpty() const;
+    template <class T = RunAttachedData> T* GetTableCellCache() const
+    {
+        return static_cast<T*>(m_tableCellCache);
+    }
+    void SetTableCellCache(RunAttachedData* cache);
+    template <class T = RunAttachedData> T* GetSelectionData() const
+    {
+        return static_cast<T*>(m_selectionData);
+    }
+    void SetSelectionData(RunAttachedData* data);
+    template <class T = RunAttachedData> T* GetScriptData() const { return static_cast<T*>(m_scriptData); }
+    void SetScriptData(RunAttachedData* data, bool retire);
+    std::shared_ptr<RunAttachedData> GetEventTarget();
+    bool HasEventListeners() const;
+    void ReleaseEventTarget() { m_eventTarget.reset(); }
+    void CopyEventTargetFrom(const Run* other);
+    std::shared_ptr<RunAttachedData> GetLiveHandle() const { return m_liveHandle; }
+    void SetLiveHandle(std::shared_ptr<RunAttachedData> handle) { m_liveHandle = std::move(handle); }
+    bool HasLiveHandle() const { return m_liveHandle != nullptr; }
+
+    // Recycled-memory constructor used by the factory's warehouses.
+    struct RecycledTag
+    {
+    };
+    Run(RecycledTag, std::uint32_t generation, std::uint8_t pinCount);
+
+protected:
+    void CopyCommonFrom(const Run& src);
+};
+
+class RunText : public Run
+{
+public:
+    RunText(const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag);
+    RunText(const RunText& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
+    ~RunText() override;
+
+    char16_t* m_text = nullptr;
+    std::int64_t m_length = 0;
+    std::int64_t m_nonWhite = 0;
+    std::int64_t m_capacity = 0;
+
+    std::int64_t InsertText(std::int64_t offset, const char16_t* chars, std::int64_t count = -1);
+    std::int64_t PrependString(std::u16string_view s)
+    {
+        return InsertText(0, s.data(), (std::int64_t)s.size());
+    }
+    std::int64_t DeleteText(std::int64_t offset, std::int64_t count = -1);
+    char16_t* EnsureCapacity(std::int64_t needed);
+    std::int64_t GetTextSpan(std::int64_t offset, const char16_t** out, std::int64_t count = -1) const;
+    std::int64_t TextLengthFrom(std::int64_t offset) const;
+    void GetText(std::u16string& out) const;
+    std::u16string_view GetTextView() const
+    {
+        return {m_text ? m_text : u"", static_cast<std::size_t>(m_length)};
+    }
+    std::int64_t GetLength() const { return m_length; }
+    std::int64_t CountNonWhite() const;
+    std::int64_t RecountNonWhite();
+    std::int64_t NextWord(std::int64_t& offset, const char16_t** word, char16_t* first,
+                          char16_t* following) const;
+    bool IsWhiteBefore(std::int64_t count) const;
+    bool IsWhiteAfter(std::int64_t offset) const;
+    std::int64_t NextOffset(std::int64_t offset, std::int64_t step) const;
+    bool MoveLineBreakToFront(std::int64_t& moved, bool takeFromNext, RunRange* range);
+    bool IsEntity(const char16_t* name) const;
+    static bool IsAdjacentToContentText(const RunText* run);
+
+private:
+    void UpdateSubtype();
+};
+
+// Verbatim-text operations shared by directives and invalid markup.
+class RunVerbatim : public Run
+{
+public:
+    using Run::Run;
+    std::u16string m_text;
+
+    std::int64_t InsertText(std::int64_t offset, std::u16string_view s);
+    std::int64_t DeleteText(std::int64_t offset, std::int64_t count = -1);
+    std::int64_t GetTextSpan(std::int64_t offset, const char16_t** out, std::int64_t count = -1) const;
+    std::int64_t TextLengthFrom(std::int64_t offset) const;
+    const std::u16string& GetText() const { return m_text; }
+    void SetText(std::u16string_view s) { m_text.assign(s); }
+};
+
+class RunDirective : public RunVerbatim
+{
+public:
+    RunDirective(const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag);
+    RunDirective(const RunDirective& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
+    ~RunDirective() override;
+    Run* m_ownedRun = nullptr; // freed with the directive by the factory
+};
+
+class RunEmptyTag : public Run
+{
+public:
+    RunEmptyTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
+                bool factoryFlag);
+    RunEmptyTag(const RunEmptyTag& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
+};
+
+class RunInvalidMarkup : public RunVerbatim
+{
+public:
+    RunInvalidMarkup(const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag);
+    RunInvalidMarkup(const RunInvalidMarkup& src, bool withContent, std::uint32_t generation,
+                     std::uint8_t pinCount);
+    std::int32_t m_reason = -1;
+    std::u16string m_displayText;
+
+    void SetDisplayText(std::u16string_view s);
+    const std::u16string& GetRawText() const { return m_text; }
+};
+
+class RunList : public Run
+{
+public:
+    RunList(RunKind kind, std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
+            bool factoryFlag);
+    // A holder of runs owned by a document, parser context or edit operation.
+    RunList() : RunList(kRunList, 0, nullptr, nullptr, false) {}
+    RunList(const RunList& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
+    ~RunList() override;
+
+    NodeList m_children;
+
+    static Run* InsertFirstChild(RunList* list, Run* run);
+    static Run* AppendChild(RunList* list, Run* run);
+    static Run* InsertChildAfter(RunList* list, Run* run, Run* after);
+    static Run* RemoveFirstChild(RunList* list);
+    static Run* RemoveLastChild(RunList* list);
+    static void HoistChildren(RunList* list);
+    static bool IsEmpty(const RunList* list) { return Run::GetFirstChild(list) == nullptr; }
+    static bool HasOnlyWhiteSpace(const RunList* list);
+    static void SwapChildren(Run* a, Run* b);
+};
+
+class RunTag : public RunList
+{
+public:
+    RunTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag);
+    RunTag(const RunTag& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
+    std::int16_t m_tagFormat[3] = {0, 0, 0};
+
+    std::int16_t GetFormatValue(int i) const { return m_tagFormat[i]; }
+    void SetFormatValue(int i, std::int16_t v) { m_tagFormat[i] = v; }
+};
+
+using RunObjectReleaseCallback = void (*)(RunObject* object, void* context, void* data);
+
+class RunObject : public RunList
+{
+public:
+    RunObject(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag);
+    RunObject(const RunObject& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
+    ~RunObject() override;
+
+    std::uint64_t m_contentModelTag;
+    void* m_objectData = nullptr;
+    void* m_callbackContext = nullptr;
+    RunObjectReleaseCallback m_releaseCallback = nullptr;
+
+    std::uint64_t GetContentModelTag() const { return m_contentModelTag; }
+    void SetContentModelTag(std::uint64_t tag) { m_contentModelTag = tag; }
+    void* GetObjectData() const { return m_objectData; }
+};
+
+inline RunList* AsRunList(Run* run)
+{
+    return run && run->IsListRun() ? static_cast<RunList*>(run) : nullptr;
+}
+inline const RunList* AsRunList(const Run* run)
+{
+    return run && run->IsListRun() ? static_cast<const RunList*>(run) : nullptr;
+}
+inline RunText* AsRunText(Run* run)
+{
+    return run && run->m_kind == kRunText ? static_cast<RunText*>(run) : nullptr;
+}
+inline const RunText* AsRunText(const Run* run)
+{
+    return run && run->m_kind == kRunText ? static_cast<const RunText*>(run) : nullptr;
+}
+// Directives and invalid markup share their verbatim text.
+inline RunVerbatim* AsRunVerbatim(Run* run)
+{
+    return run && (run->m_kind == kRunDirective || run->m_kind == kRunInvalidMarkup)
+               ? static_cast<RunVerbatim*>(run)
+               : nullptr;
+}
+inline const RunVerbatim* AsRunVerbatim(const Run* run)
+{
+    return run && (run->m_kind == kRunDirective || run->m_kind == kRunInvalidMarkup)
+               ? static_cast<const RunVerbatim*>(run)
+               : nullptr;
+}
+
+// A list run carrying an operation of the undo history; walks and positions reject it.
+class EditOp : public RunList
+{
+public:
+    EditOp() : RunList(kRunEditOp, 0, nullptr, nullptr, false) {}
+};
+
+// ---- process-wide state -----------------------------------------------------------
+
+// 1 turns the nested-document mode on: navigation sees render sub-documents in place of
+// their hosts.
+int GetNestedDocumentMode();
+void SetNestedDocumentMode(int mode);
+
+class StNestedDocumentMode
+{
+public:
+    explicit StNestedDocumentMode(int mode) : m_saved(GetNestedDocumentMode())
+    {
+        SetNestedDocumentMode(mode);
+    }
+    ~StNestedDocumentMode() { SetNestedDocumentMode(m_saved); }
+
+private:
+    int m_saved;
+};
+
+// Whether the address holds a live run made by one of the run factories.
+bool IsLiveRun(const Run* run);
+class BlockPool;
+void RegisterRunPool(const BlockPool* pool, bool add);
+// While set, a clone takes over its source's live-view link record.
+void SetHandleTransfer(bool on);
+bool GetHandleTransfer();
+// Lets the live view re-point its link record at a clone.
+using LiveHandleRetarget = void (*)(RunAttachedData* record, Run* run);
+void SetLiveHandleRetarget(LiveHandleRetarget fn);
+// Points the run's live-view link record at the run.
+void RetargetLiveHandle(Run* run);
+
+// Event targets belong to the script host; it registers how they are made.
+struct RunEventTargetHooks
+{
+    std::shared_ptr<RunAttachedData> (*make)(Run* run) = nullptr;
+    std::shared_ptr<RunAttachedData> (*copy)(Run* run,
+                                             const std::shared_ptr<RunAttachedData>& from) = nullptr;
+    bool (*hasListeners)(const RunAttachedData* target) = nullptr;
+};
+void SetRunEventTargetHooks(const RunEventTargetHooks& hooks);
+
+// The built-in tag a custom tag of the ThirdPartyTags definitions acts like, and whether
+// the definitions call it a block.
+std::uint16_t GetEquivalentTag(std::uint16_t tagId);
+bool EquivalenceSaysBlock(std::uint16_t tagId);
+
+// The template a run refers to, from its attribute list alone (translated values ignored).
+void GetTemplateReference(const Run* run, std::u16string& out);
+
+// Collapsible white space by the design view's rule (never inside an "&nbsp;" entity run).
+bool IsCollapsibleWhiteSpace(char16_t c, const Run* textRun);
+bool IsCollapsibleWhiteSpaceOrZeroWidth(char16_t c, const Run* textRun);

@@ -1,0 +1,350 @@
+#include "runmodel/TagIds.h"
+
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+
+namespace
+{
+constexpr TagNameRow kTagTable[] = {
+#include "runmodel/TagTable.inc"
+};
+constexpr TagNameRow kAttrTable[] = {
+#include "runmodel/AttrTable.inc"
+};
+static_assert(std::size(kTagTable) == kBuiltInTagCount);
+static_assert(std::size(kAttrTable) == kBuiltInAttrCount);
+
+// Attribute rows outside the name maps are reached by id only (ABBR and the internal marks).
+constexpr std::uint64_t kFirstMappedAttr = 2;
+constexpr std::uint64_t kLastMappedAttr = 378;
+constexpr KERNO_TAG_ID kFirstTemplateTag = 168;
+constexpr KERNO_TAG_ID kLastTemplateTag = 180;
+constexpr KERNO_TAG_ID kFirstInstanceTag = 181;
+constexpr KERNO_TAG_ID kLastInstanceTag = 185;
+
+struct ExactHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view s) const
+    {
+        std::size_t h = 0;
+        for (char16_t c : s)
+            h = h * 33 + c;
+        return h;
+    }
+};
+
+struct FoldHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view s) const
+    {
+        std::size_t h = 0;
+        for (char16_t c : s)
+            h = h * 33 + FoldNameChar(c);
+        return h;
+    }
+};
+
+struct FoldEqual
+{
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (FoldNameChar(a[i]) != FoldNameChar(b[i]))
+                return false;
+        return true;
+    }
+};
+
+using ExactMap = std::unordered_map<std::u16string_view, std::uint64_t, ExactHash>;
+using FoldMap = std::unordered_map<std::u16string_view, std::uint64_t, FoldHash, FoldEqual>;
+
+struct BuiltInMaps
+{
+    ExactMap exact;
+    FoldMap folded;
+
+    BuiltInMaps(const TagNameRow* rows, std::uint64_t first, std::uint64_t last, std::size_t buckets)
+        : exact(buckets), folded(buckets)
+    {
+        for (std::uint64_t i = first; i <= last; ++i)
+        {
+            exact.emplace(rows[i].name, rows[i].id);
+            folded.emplace(rows[i].name, rows[i].id);
+        }
+    }
+
+    const std::uint64_t* Find(std::u16string_view name, bool exactCase) const
+    {
+        if (exactCase)
+        {
+            auto it = exact.find(name);
+            return it == exact.end() ? nullptr : &it->second;
+        }
+        auto it = folded.find(name);
+        return it == folded.end() ? nullptr : &it->second;
+    }
+};
+
+const BuiltInMaps& TagMaps()
+{
+    static const BuiltInMaps maps(kTagTable, 1, kBuiltInTagCount - 1, 389);
+    return maps;
+}
+
+const BuiltInMaps& AttrMaps()
+{
+    static const BuiltInMaps maps(kAttrTable, kFirstMappedAttr, kLastMappedAttr, 769);
+    return maps;
+}
+
+// Names met at run time; each keeps the letter case of its first arrival and an id that never
+// changes while the program runs.
+class DynamicNameTable
+{
+public:
+    explicit DynamicNameTable(std::uint64_t base) : m_base(base), m_map(601) {}
+
+    std::uint64_t LookupOrAdd(std::u16string_view name, bool add)
+    {
+        auto it = m_map.find(name);
+        if (it != m_map.end())
+            return it->second;
+        if (!add)
+            return 0;
+        // A deque keeps every stored name at its address, so names handed out stay valid.
+        m_names.emplace_back(name);
+        std::uint64_t id = m_base + (m_names.size() - 1);
+        m_map.emplace(std::u16string_view(m_names.back()), id);
+        return id;
+    }
+
+    const char16_t* Name(std::uint64_t id) const
+    {
+        if (id < m_base || id - m_base >= m_names.size())
+            return nullptr;
+        return m_names[id - m_base].c_str();
+    }
+
+    void Clear()
+    {
+        m_map.clear();
+        m_names.clear();
+    }
+
+private:
+    std::uint64_t m_base;
+    std::deque<std::u16string> m_names;
+    FoldMap m_map;
+};
+
+DynamicNameTable& DynamicTags()
+{
+    static DynamicNameTable table(kFirstDynamicTagId);
+    return table;
+}
+
+DynamicNameTable& DynamicAttrs()
+{
+    static DynamicNameTable table(kFirstDynamicAttrId);
+    return table;
+}
+
+TagLibraryDetailHook g_tagLibraryDetail = nullptr;
+
+bool IsTemplateOrInstanceId(std::uint64_t id)
+{
+    return id >= kFirstTemplateTag && id <= kLastInstanceTag;
+}
+
+// The built-in id of a name, or 0; template and instance names count in their exact case only.
+KERNO_TAG_ID FindBuiltInTag(std::u16string_view name, bool exactCase)
+{
+    const std::uint64_t* found = TagMaps().Find(name, exactCase);
+    if (!found)
+        return 0;
+    if (IsTemplateOrInstanceId(*found) && name != std::u16string_view(kTagTable[*found].name))
+        return 0;
+    return *found;
+}
+
+bool StartsWithFolded(const char16_t* name, std::u16string_view prefix)
+{
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+    {
+        if (name[i] == 0 || FoldNameChar(name[i]) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+std::u16string Lowered(const char16_t* name)
+{
+    std::u16string out;
+    if (name)
+        for (const char16_t* p = name; *p; ++p)
+            out.push_back(FoldNameChar(*p));
+    return out;
+}
+} // namespace
+
+const TagNameRow* BuiltInTagTable()
+{
+    return kTagTable;
+}
+
+const TagNameRow* BuiltInAttrTable()
+{
+    return kAttrTable;
+}
+
+KERNO_TAG_ID LookupTagId(const char16_t* name, bool exactCase)
+{
+    std::u16string_view view = name ? std::u16string_view(name) : std::u16string_view();
+    if (KERNO_TAG_ID id = FindBuiltInTag(view, exactCase))
+        return id;
+    return DynamicTags().LookupOrAdd(view, true);
+}
+
+KERNO_ATTR_ID LookupAttrId(const char16_t* name, bool exactCase, bool add)
+{
+    if (!name)
+        return 0;
+    std::u16string_view view(name);
+    if (const std::uint64_t* found = AttrMaps().Find(view, exactCase))
+        return *found;
+    return DynamicAttrs().LookupOrAdd(view, add);
+}
+
+const char16_t* GetTagName(KERNO_TAG_ID id)
+{
+    if (id < kBuiltInTagCount)
+        return kTagTable[id].name;
+    return DynamicTags().Name(id);
+}
+
+const char16_t* GetAttrName(KERNO_ATTR_ID id)
+{
+    if (id < kBuiltInAttrCount)
+        return kAttrTable[id].name;
+    return DynamicAttrs().Name(id);
+}
+
+const char16_t* GetTagNameForOutput(KERNO_TAG_ID id)
+{
+    if (id == 279)
+        return u"lx:custom";
+    if (id == 281)
+        return u"lx:libitem";
+    return GetTagName(id);
+}
+
+std::u16string GetTagNameLower(KERNO_TAG_ID id)
+{
+    return Lowered(GetTagNameForOutput(id));
+}
+
+std::u16string GetAttrNameLower(KERNO_ATTR_ID id)
+{
+    return Lowered(GetAttrName(id));
+}
+
+bool IsBuiltInTagName(const char16_t* name)
+{
+    return name && FindBuiltInTag(name, false) != 0;
+}
+
+std::vector<std::int64_t> ParseTagIdList(const char16_t* text)
+{
+    std::vector<std::int64_t> ids;
+    if (text)
+    {
+        std::u16string_view rest(text);
+        while (true)
+        {
+            std::size_t comma = rest.find(u',');
+            std::u16string item(rest.substr(0, comma));
+            if (!item.empty())
+                ids.push_back(static_cast<std::int64_t>(LookupTagId(item.c_str(), false)));
+            if (comma == std::u16string_view::npos)
+                break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    ids.push_back(-1);
+    return ids;
+}
+
+bool IsGqTagName(const char16_t* name)
+{
+    return name && (name[0] == u'g' || name[0] == u'G') && (name[1] == u'q' || name[1] == u'Q') &&
+           name[2] != 0;
+}
+
+bool IsGqTagId(KERNO_TAG_ID id)
+{
+    const char16_t* name = GetTagName(id);
+    return name && IsGqTagName(name);
+}
+
+bool IsLxTagId(KERNO_TAG_ID id)
+{
+    const char16_t* name = GetTagName(id);
+    return name && (StartsWithFolded(name, u"lx:") || StartsWithFolded(name, u"lxtemplate:") ||
+                    StartsWithFolded(name, u"lxtinstance:"));
+}
+
+bool IsTemplateTagId(KERNO_TAG_ID id)
+{
+    return id >= kFirstTemplateTag && id <= kLastTemplateTag;
+}
+
+bool IsInstanceTagId(KERNO_TAG_ID id)
+{
+    return id >= kFirstInstanceTag && id <= kLastInstanceTag;
+}
+
+bool IsXslRootTagId(KERNO_TAG_ID id)
+{
+    const char16_t* name = GetTagName(id);
+    if (!name)
+        return false;
+    std::u16string_view view(name);
+    return view == u"xsl:template" || view == u"xsl:stylesheet" || view == u"xsl:transform";
+}
+
+void SetTagLibraryDetailHook(TagLibraryDetailHook hook)
+{
+    g_tagLibraryDetail = hook;
+}
+
+bool HasTagLibraryDetail(KERNO_TAG_ID id, bool acceptTabbedOutline)
+{
+    if (id == 162 && acceptTabbedOutline)
+        return true;
+    return g_tagLibraryDetail && g_tagLibraryDetail(id);
+}
+
+bool ShouldTrackOutputItem(KERNO_TAG_ID id, int reasonCode)
+{
+    if (reasonCode == 2 && !HasTagLibraryDetail(id, true))
+        return false;
+    if (reasonCode == 1 && id == 153)
+        return false;
+    return reasonCode != 0 && reasonCode != 5 && reasonCode != 6;
+}
+
+void ClearDynamicTagNames()
+{
+    DynamicTags().Clear();
+}
+
+void ClearDynamicAttrNames()
+{
+    DynamicAttrs().Clear();
+}

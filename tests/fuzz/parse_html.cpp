@@ -1,0 +1,71 @@
+// Tokenizes any input and writes the events back: the result must be the input, unit for unit,
+// and the tokenizer must end on its own.
+#include "../runmodel/TokenEchoContext.h"
+#include "runmodel/IEConditional.h"
+#include "runmodel/ThirdPartyDirectiveList.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+const ThirdPartyDirectiveList& ServerMarkup()
+{
+    static const ThirdPartyDirectiveList list = [] {
+        ThirdPartyDirectiveList l;
+        ThirdPartyDirective asp;
+        asp.kind = 7;
+        asp.insideTags = true;
+        asp.endDelimiter = u"%>";
+        asp.quotes = {{u"\"", u"\""}, {u"'", u"'"}, {u"//", u""}};
+        l.Add(u"<%", asp);
+        ThirdPartyDirective php;
+        php.kind = 8;
+        php.endDelimiter = u"?>";
+        php.allowUnclosed = true;
+        l.Add(u"<?php", php);
+        ThirdPartyDirective cf;
+        cf.kind = 9;
+        cf.insideTags = true;
+        cf.endDelimiter = u"#";
+        l.Add(u"#cf:", cf);
+        return l;
+    }();
+    return list;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const std::uint8_t mode = data[0];
+    ++data;
+    --size;
+    std::u16string input;
+    if (mode & 1)
+    {
+        // UTF-16 units straight from the bytes: lone surrogates, NULs and U+FFFF included.
+        for (std::size_t i = 0; i + 1 < size; i += 2)
+            input.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    }
+    else
+    {
+        for (std::size_t i = 0; i < size; ++i)
+            input.push_back(data[i]);
+    }
+    // As the document reader hands them over: 0xFFFF ends the input and NULs are skipped
+    // (events carry zero-terminated texts).
+    std::size_t end = input.find(u'\xFFFF');
+    if (end != std::u16string::npos)
+        input.resize(end);
+    std::erase(input, u'\0');
+    ThirdPartyDirectiveList::SetCurrent(mode & 2 ? &ServerMarkup() : nullptr);
+    SetConditionalCommentMode((mode >> 2) & 3);
+    int code = 0;
+    std::u16string out = EchoTokens(input, &code);
+    if (out != input || (code != 0 && code != -1))
+        std::abort();
+    return 0;
+}

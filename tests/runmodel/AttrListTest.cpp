@@ -1,0 +1,178 @@
+#include "runmodel/AttrList.h"
+#include "runmodel/BlockPool.h"
+#include "runmodel/RunModelIds.h"
+#include "runmodel/TagIds.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::vector<std::int64_t> Ids(const AttrList& list)
+{
+    std::vector<std::int64_t> out;
+    const AttrTriple* cursor = list.block;
+    std::int64_t id, value;
+    while (AttrList::NextEntry(cursor, id, value))
+        out.push_back(id);
+    return out;
+}
+
+struct ListHolder
+{
+    AttrList list;
+    ~ListHolder() { AttrList::Free(list); }
+};
+} // namespace
+
+TEST(AtomTableTest, InternReleaseAndReuse)
+{
+    AtomTable table(1);
+    std::int64_t a = AtomTable::Intern(table, u"alpha");
+    EXPECT_EQ(AtomTable::Intern(table, u"alpha"), a);
+    EXPECT_EQ(table.RefCountOf(a), 2);
+    table.ReleaseIndex(a - table.GetBaseId());
+    table.ReleaseIndex(a - table.GetBaseId());
+    EXPECT_EQ(table.EntryAt(a - table.GetBaseId())->text, nullptr) << "a free entry reads as null";
+    std::int64_t b = AtomTable::Intern(table, u"beta");
+    EXPECT_EQ(b, a) << "the freed index is reused";
+    EXPECT_EQ(AtomTable::Intern(table, nullptr), kNoAtom);
+}
+
+TEST(AtomTableTest, GetAtomStringDefaults)
+{
+    std::int64_t atom = InternAttrValue(attrid::ID, u"x-value");
+    EXPECT_EQ(std::u16string(GetAtomString(atom, u"def")), u"x-value");
+    EXPECT_EQ(std::u16string(GetAtomString(-1, u"def")), u"def");
+    EXPECT_EQ(std::u16string(GetAtomString((std::int64_t(1) << 22) + 0x3FFFFF, u"def")), u"def");
+    ReleaseAtom(atom);
+}
+
+TEST(AttrListTest, AddReplaceRemoveAndReuseSlots)
+{
+    ListHolder h;
+    AttrList& list = h.list;
+    AttrList::SetStrings(list, 1, u"a", nullptr, false);
+    EXPECT_EQ(list.reorderPending, 1);
+    list.reorderPending = 0;
+    AttrList::SetStrings(list, 1, u"b", nullptr, false);
+    EXPECT_EQ(list.reorderPending, 0) << "replacing a value keeps the flag";
+    AttrList::SetStrings(list, 2, u"c", nullptr, true);
+    EXPECT_EQ(list.reorderPending, 0) << "the keep flag restores it";
+    AttrList::SetValueKeepFlag(list, 3, u"d");
+    AttrList::SetStrings(list, 4, u"e", nullptr, false);
+    EXPECT_EQ(Ids(list), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    // Full: the next addition grows by exactly four slots.
+    AttrList::SetStrings(list, 5, u"f", nullptr, false);
+    EXPECT_EQ(BlockPool::SizedSize(list.block), sizeof(AttrTriple) * (4 + 4 + 1));
+    EXPECT_EQ(AttrList::Remove(list, 2), 1);
+    AttrList::SetStrings(list, 6, u"g", nullptr, false);
+    EXPECT_EQ(Ids(list), (std::vector<std::int64_t>{1, 6, 3, 4, 5})) << "the freed slot is filled first";
+    EXPECT_EQ(std::u16string(GetAtomString(FindAttrValue(1, -1, list.block), nullptr)), u"b");
+    EXPECT_FALSE(AttrList::Set(list, 7, kNoAtom, kNoAtom));
+}
+
+TEST(AttrListTest, ReorderForTagPutsDeclaredAttributesFirst)
+{
+    ListHolder h;
+    std::int64_t title = LookupAttrId(u"title", false, true);
+    std::int64_t src = LookupAttrId(u"src", false, true);
+    std::int64_t alt = LookupAttrId(u"alt", false, true);
+    std::int64_t custom = LookupAttrId(u"data-custom-reorder", false, true);
+    for (std::int64_t id : {title, src, custom, alt})
+        AttrList::SetStrings(h.list, id, u"v", nullptr, false);
+    std::vector<std::u16string> declared = {u"src", u"alt", u"title"};
+    EXPECT_TRUE(AttrList::ReorderForTag(h.list, &declared));
+    EXPECT_EQ(Ids(h.list), (std::vector<std::int64_t>{src, alt, title, custom}));
+    EXPECT_EQ(h.list.reorderPending, 0);
+}
+
+TEST(AttrListTest, EqualsIgnoringLiveEditId)
+{
+    ListHolder a, b, c;
+    AttrList::SetStrings(a.list, attrid::ID, u"a", nullptr, false);
+    AttrList::SetStrings(b.list, attrid::ID, u"a", nullptr, false);
+    AttrList::SetStrings(b.list, attrid::DATA_LIVEEDIT_TAGID, u"7", nullptr, false);
+    AttrList::SetStrings(c.list, attrid::ID, u"A", nullptr, false);
+    EXPECT_EQ(AttrList::EqualsIgnoringLiveEditId(a.list.block, b.list.block), 1);
+    EXPECT_EQ(AttrList::EqualsIgnoringLiveEditId(b.list.block, a.list.block), 1);
+    EXPECT_EQ(AttrList::EqualsIgnoringLiveEditId(a.list.block, c.list.block), 0) << "values compare exactly";
+}
+
+TEST(AttrListTest, AssignCopiesWithReferences)
+{
+    ListHolder a, b;
+    AttrList::SetStrings(a.list, attrid::ID, u"shared-value", u"'shared-value'", false);
+    std::int64_t atom = FindAttrValue(attrid::ID, -1, a.list.block);
+    EXPECT_TRUE(AttrList::Assign(b.list, a.list));
+    EXPECT_EQ(AttrValueAtomTable().RefCountOf(atom), 2);
+    AttrList::Free(a.list);
+    EXPECT_EQ(std::u16string(GetAtomString(FindAttrValue(attrid::ID, -1, b.list.block), nullptr)),
+              u"shared-value");
+    EXPECT_EQ(std::u16string(GetAtomString(FindAttrSource(attrid::ID, -1, b.list.block), nullptr)),
+              u"'shared-value'");
+}
+
+TEST(TranslatedValueListTest, KeysAndValues)
+{
+    EXPECT_EQ(TranslatedAttrKeyName(nullptr, attrid::SRC), u"LX_TA_src");
+    TranslatedValueList list;
+    std::int64_t key = TranslatedAttrKey(nullptr, attrid::SRC);
+    EXPECT_TRUE(SetTranslatedValueString(list, key, u"design.png"));
+    EXPECT_EQ(std::u16string(GetTranslatedValueString(list, key, u"")), u"design.png");
+    TranslatedValueList copy;
+    EXPECT_TRUE(TranslatedValueList::CopyFrom(copy, list));
+    EXPECT_EQ(TranslatedValueList::Equals(copy, list), 1);
+    TranslatedValueList::RemoveAllTranslations(list);
+    EXPECT_EQ(PairList::Count(list.list), 0);
+    EXPECT_EQ(TranslatedValueList::Equals(copy, list), 0);
+    TranslatedValueList::Free(list);
+    TranslatedValueList::Free(copy);
+}
+
+TEST(PairListTest, MarkersAndFreePairs)
+{
+    PairEntry* list = AllocPairArray(6);
+    list[0] = {10, 1};
+    list[1] = {kPairHidden, 2};
+    list[2] = {20, 2};
+    list[3] = {30, 3};
+    list[4] = {40, 4};
+    list[5] = {kPairEnd, 0};
+    EXPECT_EQ(PairList::Find(20, list), nullptr) << "hidden pairs are skipped";
+    EXPECT_EQ(PairList::Count(list), 2);
+    list[0] = {kPairFree, -1};
+    EXPECT_EQ(PairList::Count(list), 1);
+    EXPECT_EQ(PairList::CloneWithSpare(nullptr, 0), nullptr);
+    PairEntry* spare = PairList::CloneWithSpare(nullptr, 1);
+    EXPECT_EQ(spare[0].key, kPairFree);
+    EXPECT_EQ(spare[1].key, kPairEnd);
+    PairList::Free(spare);
+    PairList::Free(list);
+}
+
+TEST(PairListTest, IdVectorGrowth)
+{
+    IdVector v;
+    v.growth = 8;
+    ASSERT_TRUE(IdVector::Push(v, 42));
+    EXPECT_EQ(v.end - v.begin, 8);
+    EXPECT_EQ(v.growth, 16u);
+    EXPECT_EQ(v.begin[0], 42);
+    for (int i = 0; i < 200; ++i)
+        IdVector::Push(v, i);
+    EXPECT_EQ(IdVector::FindBelow(v, 42, v.begin), nullptr) << "the start slot itself is never returned";
+    EXPECT_EQ(IdVector::FindBelow(v, 42, nullptr), &v.begin[43]);
+    v.growth = 1024;
+    IdVector::Grow(v);
+    EXPECT_EQ(v.growth, 1024u) << "growth stops doubling at 1024";
+    IdVector::Free(v);
+}
+
+TEST(AttrListTest, SetStringKeepsTheChangedFlag)
+{
+    ListHolder h;
+    EXPECT_TRUE(AttrList::SetString(h.list, attrid::ID, u"fresh"));
+    EXPECT_EQ(h.list.reorderPending, 0) << "a new attribute through SetString does not ask for reordering";
+    EXPECT_EQ(AttrList::CountAttributes(h.list), 1);
+    EXPECT_EQ(FindAttrSource(attrid::ID, 99, h.list.block), kNoAtom);
+}

@@ -1,0 +1,204 @@
+#include "RunTreeBuilder.h"
+
+#include "runmodel/RunModelIds.h"
+#include "runmodel/RunPosition.h"
+#include "runmodel/ValidRunPtr.h"
+
+class RunFactoryTest : public zvtest::RunTreeTest
+{
+};
+
+TEST(BlockPoolTest, CarvesMergesAndReturnsBlocks)
+{
+    BlockPool pool(u"test", 0x10000, 0x8000);
+    void* a = pool.Alloc(100);
+    void* b = pool.Alloc(100);
+    void* c = pool.Alloc(100);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(pool.CountBlocks(), 1u);
+    EXPECT_EQ(pool.FreeBytesOfBlockHolding(a), 0x10000 - 3 * 112);
+
+    // A request above the shared limit gets a block of its own, behind the ones with room.
+    void* big = pool.Alloc(0x8001);
+    EXPECT_EQ(pool.CountBlocks(), 2u);
+    EXPECT_EQ(pool.FreeBytesOfBlockHolding(big), 0);
+    EXPECT_TRUE(pool.IsBlockAtBack(big));
+    EXPECT_TRUE(pool.IsBlockAtFront(a));
+
+    // Freeing a chunk between two free chunks merges all three: the space is reusable at once.
+    EXPECT_TRUE(pool.Free(a, 100));
+    EXPECT_TRUE(pool.Free(c, 100));
+    EXPECT_TRUE(pool.Free(b, 100));
+    EXPECT_EQ(pool.CountBlocks(), 1u) << "the emptied block went back to the system";
+    EXPECT_TRUE(pool.Free(big, 0x8001));
+    EXPECT_EQ(pool.CountBlocks(), 0u);
+    int local = 0;
+    EXPECT_FALSE(pool.Free(&local, 4)) << "memory outside the pool is refused";
+}
+
+TEST(BlockPoolTest, FirstFitReusesMergedSpace)
+{
+    BlockPool pool(u"test", 0x1000, 0x800);
+    void* a = pool.Alloc(16);
+    void* b = pool.Alloc(16);
+    void* keep = pool.Alloc(16);
+    pool.Free(a, 16);
+    pool.Free(b, 16);
+    EXPECT_EQ(pool.Alloc(32), a) << "two merged 16-byte chunks serve a 32-byte request";
+    (void)keep;
+}
+
+TEST_F(RunFactoryTest, CreatesRunsOfEachKind)
+{
+    RunText* t = factory.CreateText(u"ab");
+    EXPECT_EQ(t->m_kind, kRunText);
+    EXPECT_EQ(t->m_tagId, kTextContent);
+    RunEmptyTag* br = factory.CreateEmptyTag(tagid::BR, nullptr, nullptr, true);
+    EXPECT_EQ(std::u16string(br->GetProperty(attrid::START_TAG_TRAILER)), u" /");
+    RunObject* obj = factory.CreateObject(tagid::LIBITEM, nullptr, nullptr);
+    EXPECT_EQ(obj->GetContentModelTag(), tagid::ANY);
+    EXPECT_EQ(factory.CreateInvalidMarkup()->m_reason, -1);
+    for (::Run* r : {static_cast<::Run*>(t), static_cast<::Run*>(br), static_cast<::Run*>(obj)})
+    {
+        EXPECT_TRUE(IsLiveRun(r));
+        EXPECT_TRUE(r->m_flags & kRunFlagFactory);
+        RunList::AppendChild(&root, r);
+    }
+    RunList::AppendChild(&root, ::Run::GetFirstChild(&root) ? factory.CreateDirective() : nullptr);
+}
+
+TEST_F(RunFactoryTest, ValidRunPtrInvalidAfterRecycling)
+{
+    RunText* t = factory.CreateText(u"x");
+    ValidRunPtr<RunText> ptr(t);
+    EXPECT_TRUE(ptr.IsValid());
+    EXPECT_EQ(t->m_pinCount, 1);
+    ptr.Reset(t);
+    EXPECT_EQ(t->m_pinCount, 1) << "resetting to the same run keeps one pin";
+
+    factory.FreeRun(t);
+    EXPECT_FALSE(ptr.IsValid());
+    EXPECT_FALSE(IsLiveRun(t));
+    factory.Purge();
+    EXPECT_EQ(factory.CountRecycled(kRunText), 1u) << "a pinned run survives Purge";
+
+    // The same memory comes back as a new run: the old pointer stays invalid.
+    RunText* again = factory.CreateText(u"y");
+    EXPECT_EQ(static_cast<::Run*>(again), static_cast<::Run*>(t));
+    EXPECT_FALSE(ptr.IsValid());
+    EXPECT_EQ(ptr.Get(), nullptr);
+    ValidRunPtr<RunText> fresh(again);
+    EXPECT_TRUE(fresh.IsValid());
+    fresh.Reset(nullptr);
+    ptr.Reset(nullptr);
+    EXPECT_EQ(again->m_pinCount, 0);
+    factory.FreeRun(again);
+    factory.Purge();
+    EXPECT_EQ(factory.CountRecycled(kRunText), 0u) << "unpinned, the memory goes back to the pool";
+}
+
+TEST_F(RunFactoryTest, TeardownSwitchMakesPointersInertAndInvalid)
+{
+    RunText* t = factory.CreateText(u"x");
+    RunList::AppendChild(&root, t);
+    {
+        ValidRunPtr<RunText> ptr(t);
+        SetRunTeardown(true);
+        EXPECT_FALSE(ptr.IsValid());
+    }
+    SetRunTeardown(false);
+    EXPECT_EQ(t->m_pinCount, 1) << "with the switch set, destruction leaves run memory alone";
+    t->m_pinCount = 0;
+}
+
+TEST_F(RunFactoryTest, CloneKeepsAttributesAndCopiesContentOnRequest)
+{
+    Build("P{id=a;CLASS=c}(\"x\" B(\"y\"))");
+    ::Run* p = Nth(0);
+    p->m_stateFlags = 0x00030005;
+    p->m_flags |= kRunFlagCloned | kRunFlagFormatter1;
+    ::Run* shallow = nullptr;
+    ASSERT_EQ(factory.CloneRun(p, &shallow, false, false), S_OK);
+    EXPECT_EQ(::Run::GetFirstChild(shallow), nullptr);
+    EXPECT_EQ(shallow->m_stateFlags, 0x00030000u);
+    EXPECT_EQ(shallow->m_flags, kRunFlagFactory | kRunFlagCloned);
+    EXPECT_EQ(std::u16string(shallow->GetAttribute(attrid::CLASS, u"")), u"c");
+    factory.FreeRun(shallow);
+
+    ::Run* deep = nullptr;
+    ASSERT_EQ(factory.CloneRun(p, &deep, true, true), S_OK);
+    EXPECT_EQ(zvtest::RunTreeBuilder::Dump(deep), "P(\"x\" B(\"y\"))");
+    EXPECT_NE(deep->GetAttribute(attrid::DATA_LIVEEDIT_TAGID, nullptr), nullptr);
+    factory.FreeRun(deep);
+
+    RunText* text = static_cast<RunText*>(Nth(1));
+    SetTranslatedValueString(text->m_props, attrid::TEXT_ENTITY_NAME, u"&amp;");
+    ::Run* emptyText = nullptr;
+    factory.CloneRun(text, &emptyText, false, false);
+    EXPECT_EQ(static_cast<RunText*>(emptyText)->m_length, 0);
+    EXPECT_NE(emptyText->GetProperty(attrid::TEXT_ENTITY_NAME), nullptr);
+    factory.FreeRun(emptyText);
+
+    ::Run* out = nullptr;
+    EXPECT_EQ(factory.CloneRun(nullptr, &out, true, false), E_INVALIDARG);
+    RunObject* lib = factory.CreateObject(tagid::LIBITEM, nullptr, nullptr);
+    factory.CloneRun(lib, &out, true, true);
+    EXPECT_EQ(out->GetAttribute(attrid::DATA_LIVEEDIT_TAGID, nullptr), nullptr)
+        << "library items get no live id";
+    factory.FreeRun(out);
+    factory.FreeRun(lib);
+}
+
+TEST_F(RunFactoryTest, SplitTextAndElement)
+{
+    Build("P{id=para}(\"hello\" B(\"b\"))");
+    ::Run* p = Nth(0);
+    auto* hello = static_cast<RunText*>(Nth(1));
+    RunText* tail = factory.SplitText(hello, 2);
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(Dump(), "P(\"he\" \"llo\" B(\"b\"))");
+    EXPECT_EQ(factory.SplitText(hello, 2), nullptr) << "nothing after the offset";
+
+    ::Run* second = factory.SplitElement(p, hello, tail, false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Dump(), "P(\"he\") P(\"llo\" B(\"b\"))");
+    EXPECT_EQ(second->GetAttribute(attrid::ID, nullptr), nullptr) << "the split-off element loses its id";
+}
+
+TEST_F(RunFactoryTest, SplitAtPositionWithoutForceAtStartSplitsNothing)
+{
+    Build("BODY(P(\"ab\"))");
+    RunPosition pos(Nth(2), 0);
+    ::Run* r = factory.SplitAtPosition(pos, false, nullptr);
+    EXPECT_EQ(r, Nth(1));
+    EXPECT_EQ(pos.run, Nth(1));
+    EXPECT_EQ(pos.offset, 0);
+    EXPECT_EQ(Dump(), "BODY(P(\"ab\"))");
+
+    RunPosition mid(Nth(2), 1);
+    RunRange split;
+    ASSERT_NE(factory.SplitAtPosition(mid, false, &split), nullptr);
+    EXPECT_EQ(Dump(), "BODY(P(\"a\") P(\"b\"))");
+    EXPECT_EQ(split.kind, 2);
+}
+
+TEST_F(RunFactoryTest, InsertRunAtPositionMergesOrSplitsText)
+{
+    Build("P(\"abc\")");
+    RunPosition pos(Nth(1), 1);
+    EXPECT_EQ(factory.InsertRunAtPosition(pos, factory.CreateText(u"XY")), 1);
+    EXPECT_EQ(Dump(), "P(\"aXYbc\")");
+    EXPECT_EQ(pos.offset, 3);
+
+    std::u16string big(3000, u'x');
+    Build("P(\"" + std::string(3000, 'x') + "\")");
+    RunPosition far(::Run::GetFirstChild(::Run::GetLastChild(&root)), 100);
+    EXPECT_EQ(factory.InsertRunAtPosition(far, factory.CreateText(u"new")), S_OK);
+    ::Run* second = ::Run::GetLastChild(&root);
+    EXPECT_EQ(zvtest::RunTreeBuilder::Dump(::Run::GetNextSibling(::Run::GetFirstChild(second))), "\"new\"");
+    EXPECT_EQ(static_cast<RunText*>(::Run::GetFirstChild(second))->m_length, 100);
+
+    RunPosition inside(Nth(0), kOffsetInsideStart);
+    factory.InsertRunAtPosition(inside, factory.CreateEmptyTag(tagid::BR, nullptr, nullptr, false));
+    EXPECT_EQ(zvtest::RunTreeBuilder::Dump(Nth(0)), "P(BR/ \"aXYbc\")");
+}

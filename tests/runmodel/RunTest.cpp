@@ -1,0 +1,232 @@
+#include "RunTreeBuilder.h"
+
+#include "runmodel/RunModelIds.h"
+#include "runmodel/RunPosition.h"
+
+using zvtest::RunTreeBuilder;
+
+class RunTest : public zvtest::RunTreeTest
+{
+};
+
+TEST_F(RunTest, BuildsAndNavigatesPlainTree)
+{
+    Build("P(\"a\" B(\"b\") \"c\") DIV(HR/)");
+    EXPECT_EQ(Dump(), "P(\"a\" B(\"b\") \"c\") DIV(HR/)");
+    ::Run* p = ::Run::GetFirstChild(&root);
+    ::Run* a = ::Run::GetFirstChild(p);
+    ::Run* c = ::Run::GetLastChild(p);
+    EXPECT_EQ(::Run::GetParent(a), p);
+    EXPECT_EQ(::Run::GetPrevSibling(a), nullptr);
+    EXPECT_EQ(::Run::GetNextSibling(c), nullptr);
+    EXPECT_EQ(::Run::GetFirstChild(a), nullptr) << "a leaf run has no children";
+    EXPECT_EQ(::Run::GetDepthBelow(::Run::GetFirstChild(::Run::GetNextSibling(a)), &root), 3);
+}
+
+TEST_F(RunTest, NestedDocumentModeSeesRenderSubDocuments)
+{
+    Build("P(\"a\" SPAN \"z\")");
+    ::Run* p = ::Run::GetFirstChild(&root);
+    ::Run* host = ::Run::GetNextSibling(::Run::GetFirstChild(p));
+    ::Run* after = ::Run::GetNextSibling(host);
+    RunList* sub = factory.CreateList(kRunList, 0, nullptr, nullptr);
+    builder.Append(sub, "\"r1\" \"r2\"");
+    host->m_renderSubDoc = sub;
+    sub->m_renderHost = host;
+
+    ::Run* r1 = ::Run::GetFirstChild(sub);
+    ::Run* r2 = ::Run::GetLastChild(sub);
+    EXPECT_EQ(::Run::GetNextSibling(r2), nullptr) << "switch off: a sub-document is its own world";
+    {
+        StNestedDocumentMode nested(1);
+        EXPECT_EQ(::Run::GetNextSibling(::Run::GetFirstChild(p)), r1);
+        EXPECT_EQ(::Run::GetNextSibling(r2), after);
+        EXPECT_EQ(::Run::GetPrevSibling(after), r2);
+        EXPECT_EQ(::Run::GetParent(r1), p);
+        EXPECT_FALSE(::Run::IsInMainDocument(r1));
+    }
+    // An empty sub-document makes its host vanish from navigation.
+    factory.FreeChildren(sub);
+    {
+        StNestedDocumentMode nested(1);
+        EXPECT_EQ(::Run::GetNextSibling(::Run::GetFirstChild(p)), after);
+    }
+    host->m_renderSubDoc = nullptr;
+    factory.FreeRun(sub);
+}
+
+TEST_F(RunTest, FirstChildSkipsEmptyRenderedRun)
+{
+    Build("P(SPAN \"x\")");
+    ::Run* p = ::Run::GetFirstChild(&root);
+    ::Run* span = ::Run::GetFirstChild(p);
+    RunList* sub = factory.CreateList(kRunList, 0, nullptr, nullptr);
+    span->m_renderSubDoc = sub;
+    sub->m_renderHost = span;
+    {
+        StNestedDocumentMode nested(1);
+        EXPECT_EQ(::Run::GetFirstChild(p), ::Run::GetNextSibling(span));
+        EXPECT_EQ(::Run::GetLastChild(p), ::Run::GetNextSibling(span));
+    }
+    span->m_renderSubDoc = nullptr;
+    factory.FreeRun(sub);
+}
+
+TEST_F(RunTest, ContainingListDependsOnOffset)
+{
+    Build("P(\"a\")");
+    ::Run* p = ::Run::GetFirstChild(&root);
+    struct Case
+    {
+        const char* name;
+        std::int64_t offset;
+        ::Run* expected;
+    };
+    const Case cases[] = {{"inside start", kOffsetInsideStart, p},
+                          {"inside end", kOffsetInsideEnd, p},
+                          {"before", 0, &root},
+                          {"after", -1, &root}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(::Run::GetContainingList(RunPosition(p, c.offset)), c.expected);
+    }
+}
+
+TEST_F(RunTest, LinkingMarksWhiteSpaceNeighbours)
+{
+    Build("\"a\" \"b\"");
+    ::Run* a = ::Run::GetFirstChild(&root);
+    ::Run* b = ::Run::GetNextSibling(a);
+    a->m_flags = b->m_flags = kRunFlagFactory;
+    RunText* ws = factory.CreateText(u"  ");
+    ws->m_flags |= kRunFlagFormatter1;
+    ::Run::InsertAfter(ws, a);
+    EXPECT_TRUE(ws->m_flags & kRunFlagWhiteSpaceChanged);
+    EXPECT_TRUE(a->m_flags & kRunFlagWhiteSpaceChanged);
+    EXPECT_TRUE(b->m_flags & kRunFlagWhiteSpaceChanged);
+
+    // A run that is no text is always marked.
+    RunEmptyTag* br = factory.CreateEmptyTag(tagid::BR, nullptr, nullptr, false);
+    RunList::AppendChild(&root, br);
+    EXPECT_TRUE(br->m_flags & kRunFlagWhiteSpaceChanged);
+}
+
+TEST_F(RunTest, UnlinkMarksWhiteSpaceRunsOnBothSides)
+{
+    Build("B \" \" \"  \" I \" \" U");
+    ::Run* bTag = Nth(0);
+    ::Run* i = Nth(3);
+    ::Run* u = Nth(5);
+    for (::Run* r = ::Run::GetFirstChild(&root); r; r = ::Run::GetNextSibling(r))
+        r->m_flags = kRunFlagFactory;
+    ::Run::Unlink(i);
+    EXPECT_EQ(i->m_parent, nullptr);
+    EXPECT_TRUE(bTag->m_flags & kRunFlagWhiteSpaceChanged) << "the run that ends the white space is marked";
+    EXPECT_TRUE(u->m_flags & kRunFlagWhiteSpaceChanged);
+    EXPECT_TRUE(Nth(1)->m_flags & kRunFlagWhiteSpaceChanged);
+    factory.FreeRun(i);
+}
+
+TEST_F(RunTest, HoistChildrenMovesThemAfterTheList)
+{
+    Build("DIV(\"a\" \"b\") \"c\"");
+    RunList* div = AsRunList(::Run::GetFirstChild(&root));
+    RunList::HoistChildren(div);
+    EXPECT_EQ(Dump(), "DIV \"a\" \"b\" \"c\"");
+}
+
+TEST_F(RunTest, BlockAndInlineElementClasses)
+{
+    Build("HR/ HR P SPAN(\"x\") BR/ BLINK");
+    struct Case
+    {
+        const char* name;
+        int index;
+        bool block;
+        bool inlineNoEquiv;
+        bool inlineEquiv;
+    };
+    const Case cases[] = {
+        {"HR empty tag", 0, true, false, false},
+        {"HR tag run", 1, false, false, true},
+        {"P (the map calls nothing a block)", 2, true, false, true},
+        {"SPAN", 3, false, true, true},
+        {"BR empty tag", 5, false, true, true},
+        {"unlisted tag", 6, false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ::Run* r = Nth(c.index);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(::Run::IsBlockElement(r, false), c.block);
+        EXPECT_EQ(::Run::IsInlineElement(r, false), c.inlineNoEquiv);
+        EXPECT_EQ(::Run::IsInlineElement(r, true), c.inlineEquiv);
+    }
+}
+
+TEST_F(RunTest, AncestorQueries)
+{
+    Build("OBJECT(OBJECT(P(\"x\"))) LXTemplate:Repeat(LX:EDITABLE(\"y\"))");
+    ::Run* x = Nth(3);
+    EXPECT_EQ(::Run::FindOuterObjectTag(x), Nth(0));
+    EXPECT_EQ(::Run::FindEnclosingTag(x, tagid::P), Nth(2));
+    ::Run* y = Nth(6);
+    EXPECT_EQ(::Run::FindEditableRegion(y), Nth(5));
+    EXPECT_EQ(::Run::FindRepeatingRegion(y), Nth(4));
+    EXPECT_TRUE(::Run::IsInTemplateRegion(y));
+    EXPECT_FALSE(::Run::IsInTemplateRegion(x));
+    const std::int64_t stop[] = {tagid::P, -1};
+    EXPECT_EQ(::Run::FindEnclosingTagBeforeSet(x, tagid::OBJECT, stop), nullptr)
+        << "P stops the search first";
+}
+
+TEST_F(RunTest, HasOnlyWhiteSpace)
+{
+    Build("P P(\" \" \"\n\") P(\" \" B)");
+    EXPECT_TRUE(RunList::HasOnlyWhiteSpace(AsRunList(Nth(0))));
+    EXPECT_TRUE(RunList::HasOnlyWhiteSpace(AsRunList(Nth(1))));
+    EXPECT_FALSE(RunList::HasOnlyWhiteSpace(AsRunList(Nth(4))));
+}
+
+TEST_F(RunTest, TranslatedValueOverridesAttribute)
+{
+    Build("IMG{SRC=real.png}/");
+    ::Run* img = Nth(0);
+    EXPECT_EQ(std::u16string(img->GetAttribute(attrid::SRC, u"def")), u"real.png");
+    std::int64_t key = TranslatedAttrKey(nullptr, attrid::SRC);
+    SetTranslatedValueString(img->m_props, key, u"design.png");
+    EXPECT_EQ(std::u16string(img->GetAttribute(attrid::SRC, u"def")), u"design.png");
+    SetTranslatedValueString(img->m_props, key, u"lx:null");
+    EXPECT_EQ(std::u16string(img->GetAttribute(attrid::SRC, u"def")), u"def") << "LX:NULL means the default";
+    TranslatedValueList::Remove(img->m_props, key);
+    EXPECT_EQ(img->GetAttribute(attrid::SRC, u"def", true), nullptr) << "translated-only without a value";
+}
+
+TEST_F(RunTest, RemoveAttributeTakesTranslatedFollowerOnlyWhenAdjacent)
+{
+    Build("IMG{SRC=a;lxTranslatedValueX=1;ALT=b;lxTranslatedValueY=2}/");
+    ::Run* img = Nth(0);
+    img->RemoveAttribute(attrid::SRC);
+    EXPECT_EQ(AttrList::Count(img->m_attrs.block), 2)
+        << "SRC and its follower are gone, ALT and its follower stay";
+}
+
+TEST_F(RunTest, DestroyingVeryDeepTreeDoesNotRecurse)
+{
+    RunList* parent = &root;
+    for (int i = 0; i < 100000; ++i)
+    {
+        RunTag* div = factory.CreateTag(tagid::DIV, nullptr, nullptr);
+        RunList::AppendChild(parent, div);
+        parent = div;
+    }
+    RunList::AppendChild(parent, factory.CreateText(u"leaf"));
+    ::Run* clone = nullptr;
+    ASSERT_EQ(factory.CloneRun(::Run::GetFirstChild(&root), &clone, true, false), S_OK);
+    EXPECT_EQ(::Run::GetDepthBelow(::Run::GetFirstChild(parent), &root), 100001);
+    factory.FreeRun(clone);
+    factory.FreeChildren(&root);
+    EXPECT_EQ(::Run::GetFirstChild(&root), nullptr);
+}

@@ -1,0 +1,155 @@
+#include "runmodel/TagIds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+struct Row
+{
+    std::uint64_t id;
+    const char16_t* name;
+};
+
+TEST(TagIdsTest, TablesHaveTheirCountsAndKnownRows)
+{
+    const Row tags[] = {{0, u"{INVALID_TAG_ID}"},
+                        {1, u"A"},
+                        {28, u"BODY"},
+                        {43, u"class"},
+                        {168, u"LXTemplate:Editable"},
+                        {185, u"LXTInstance:RepeatEntry"},
+                        {251, u"http://www.w3.org/2000/svg:svg"},
+                        {279, u"{#CUSTOMOBJ}"},
+                        {297, u"}TEXT{"}};
+    for (const Row& r : tags)
+    {
+        EXPECT_EQ(BuiltInTagTable()[r.id].id, r.id);
+        EXPECT_EQ(std::u16string(GetTagName(r.id)), r.name) << r.id;
+    }
+    const Row attrs[] = {
+        {0, u"#INVALID_ATTR_ID"},       {1, u"ABBR"},      {45, u"CLASS"},  {162, u"id"},
+        {320, u"SHOWEDITBUTTON"},       {378, u"Z-INDEX"}, {379, u"class"}, {413, u"showEditButton"},
+        {416, u"{IECC-DIRECTIVE-FULL}"}};
+    for (const Row& r : attrs)
+    {
+        EXPECT_EQ(BuiltInAttrTable()[r.id].id, r.id);
+        EXPECT_EQ(std::u16string(GetAttrName(r.id)), r.name) << r.id;
+    }
+    for (std::uint64_t i = 0; i < kBuiltInTagCount; ++i)
+        ASSERT_EQ(BuiltInTagTable()[i].id, i);
+    for (std::uint64_t i = 0; i < kBuiltInAttrCount; ++i)
+        ASSERT_EQ(BuiltInAttrTable()[i].id, i);
+    EXPECT_EQ(GetTagName(kBuiltInTagCount), nullptr);
+    EXPECT_EQ(GetTagName(300), nullptr);
+    EXPECT_EQ(GetAttrName(kBuiltInAttrCount), nullptr);
+}
+
+TEST(TagIdsTest, EveryMappedNameFindsItsOwnRow)
+{
+    for (std::uint64_t i = 1; i < kBuiltInTagCount; ++i)
+    {
+        const char16_t* name = BuiltInTagTable()[i].name;
+        EXPECT_EQ(LookupTagId(name, true), i) << i;
+        EXPECT_EQ(LookupTagId(name, false), i) << i;
+    }
+    for (std::uint64_t i = 2; i <= 378; ++i)
+        EXPECT_EQ(LookupAttrId(BuiltInAttrTable()[i].name, false, false), i) << i;
+}
+
+TEST(TagIdsTest, TagLookupsFollowCaseRules)
+{
+    ClearDynamicTagNames();
+    EXPECT_EQ(GetTagName(4096), nullptr);
+    EXPECT_EQ(LookupTagId(u"BODY", false), 28u);
+    EXPECT_EQ(LookupTagId(u"body", false), 28u);
+    EXPECT_EQ(LookupTagId(u"LXTemplate:Editable", false), 168u);
+
+    KERNO_TAG_ID bodyExact = LookupTagId(u"body", true);
+    EXPECT_GE(bodyExact, kFirstDynamicTagId);
+    KERNO_TAG_ID editable = LookupTagId(u"lxtemplate:editable", false);
+    EXPECT_GE(editable, kFirstDynamicTagId);
+    EXPECT_NE(editable, bodyExact);
+    EXPECT_EQ(LookupTagId(u"LXTEMPLATE:EDITABLE", false), editable);
+    EXPECT_EQ(std::u16string(GetTagName(editable)), u"lxtemplate:editable");
+
+    EXPECT_TRUE(IsBuiltInTagName(u"table"));
+    EXPECT_FALSE(IsBuiltInTagName(u"lxtemplate:if"));
+    EXPECT_FALSE(IsBuiltInTagName(u"blink2"));
+    EXPECT_EQ(LookupTagId(u"blink2", false), editable + 1) << "IsBuiltInTagName entered a name";
+    ClearDynamicTagNames();
+}
+
+TEST(TagIdsTest, AttributeLookupsFollowCaseAndAddRules)
+{
+    ClearDynamicAttrNames();
+    EXPECT_EQ(LookupAttrId(u"Class", false, false), 45u);
+    EXPECT_EQ(LookupAttrId(u"CLASS", true, false), 45u);
+    EXPECT_EQ(LookupAttrId(u"class", true, false), 0u);
+    EXPECT_EQ(LookupAttrId(u"showEditButton", false, false), 320u);
+    EXPECT_EQ(LookupAttrId(nullptr, false, true), 0u);
+    EXPECT_EQ(LookupAttrId(u"ABBR", false, false), 0u);
+    EXPECT_EQ(LookupAttrId(u"{OMIT-END-TAG}", false, false), 0u);
+
+    EXPECT_EQ(LookupAttrId(u"data-Foo", false, false), 0u);
+    EXPECT_EQ(LookupAttrId(u"data-Foo", false, true), kFirstDynamicAttrId);
+    EXPECT_EQ(LookupAttrId(u"DATA-FOO", true, false), kFirstDynamicAttrId);
+    EXPECT_EQ(std::u16string(GetAttrName(kFirstDynamicAttrId)), u"data-Foo");
+    EXPECT_EQ(LookupAttrId(u"ABBR", false, true), kFirstDynamicAttrId + 1);
+    EXPECT_EQ(std::u16string(GetAttrName(1)), u"ABBR");
+    ClearDynamicAttrNames();
+}
+
+TEST(TagIdsTest, OutputNamesAndIdLists)
+{
+    ClearDynamicTagNames();
+    EXPECT_EQ(std::u16string(GetTagNameForOutput(279)), u"lx:custom");
+    EXPECT_EQ(std::u16string(GetTagNameForOutput(281)), u"lx:libitem");
+    EXPECT_EQ(GetTagNameLower(1), u"a");
+    EXPECT_EQ(GetTagNameLower(279), u"lx:custom");
+    EXPECT_EQ(GetAttrNameLower(162), u"id");
+
+    EXPECT_EQ(ParseTagIdList(u"A,,B"), (std::vector<std::int64_t>{1, 17, -1}));
+    std::vector<std::int64_t> spaced = ParseTagIdList(u"A, B");
+    ASSERT_EQ(spaced.size(), 3u);
+    EXPECT_EQ(spaced[0], 1);
+    EXPECT_EQ(std::u16string(GetTagName(spaced[1])), u" B");
+    EXPECT_EQ(ParseTagIdList(u""), (std::vector<std::int64_t>{-1}));
+    ClearDynamicTagNames();
+}
+
+TEST(TagIdsTest, Predicates)
+{
+    struct Case
+    {
+        const char16_t* name;
+        bool gq;
+    } gq[] = {{u"gqoutput", true}, {u"GQx", true}, {u"gq", false}, {u"g", false}, {u"qg1", false}};
+    for (const Case& c : gq)
+        EXPECT_EQ(IsGqTagName(c.name), c.gq);
+    EXPECT_FALSE(IsGqTagName(nullptr));
+
+    EXPECT_TRUE(IsLxTagId(151));
+    EXPECT_TRUE(IsLxTagId(168));
+    EXPECT_TRUE(IsLxTagId(185));
+    EXPECT_FALSE(IsLxTagId(1));
+    EXPECT_TRUE(IsTemplateTagId(168) && IsTemplateTagId(180) && !IsTemplateTagId(181));
+    EXPECT_TRUE(IsInstanceTagId(181) && IsInstanceTagId(185) && !IsInstanceTagId(186));
+    // Dynamic names keep the case of their first arrival, and the test is case-sensitive.
+    ClearDynamicTagNames();
+    EXPECT_FALSE(IsXslRootTagId(LookupTagId(u"xsl:Stylesheet", true)));
+    EXPECT_TRUE(IsXslRootTagId(LookupTagId(u"xsl:template", true)));
+
+    EXPECT_TRUE(HasTagLibraryDetail(162, true));
+    EXPECT_FALSE(HasTagLibraryDetail(162, false));
+    EXPECT_FALSE(ShouldTrackOutputItem(1, 2));
+    EXPECT_TRUE(ShouldTrackOutputItem(162, 2));
+    EXPECT_FALSE(ShouldTrackOutputItem(153, 1));
+    EXPECT_TRUE(ShouldTrackOutputItem(1, 1));
+    for (int reason : {0, 5, 6})
+        EXPECT_FALSE(ShouldTrackOutputItem(1, reason));
+    EXPECT_TRUE(ShouldTrackOutputItem(1, 8));
+    ClearDynamicTagNames();
+}
+} // namespace
