@@ -751,6 +751,17 @@ bool DeclarationList::IsImportant(STYLE_PROPERTY_ID property) const
 bool DeclarationList::SetDeclarationValue(STYLE_PROPERTY_ID property, std::u16string_view text,
                                           StyleTokenNode* afterToken, int index, bool forceNew)
 {
+    // A changed container is laid out again so the edited rule follows the user's format;
+    // everything outside it keeps its bytes.
+    bool changed = ChangeDeclarationValue(property, text, afterToken, index, forceNew);
+    if (changed)
+        Reformat(0);
+    return changed;
+}
+
+bool DeclarationList::ChangeDeclarationValue(STYLE_PROPERTY_ID property, std::u16string_view text,
+                                             StyleTokenNode* afterToken, int index, bool forceNew)
+{
     int found = -1;
     Declaration* existing = forceNew ? nullptr : FindDeclaration(property, &found);
     if (text.empty())

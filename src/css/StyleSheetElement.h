@@ -299,6 +299,10 @@ public:
     bool SetPropertyDisabledAll(STYLE_PROPERTY_ID property, bool disable);
     // The same for the winning declaration only; false when there is none or it already has that state.
     bool SetPropertyDisabled(STYLE_PROPERTY_ID property, bool disable);
+
+private:
+    bool ChangeDeclarationValue(STYLE_PROPERTY_ID property, std::u16string_view text,
+                                StyleTokenNode* afterToken, int index, bool forceNew);
 };
 
 class AttributeSelector : public StyleSheetElement

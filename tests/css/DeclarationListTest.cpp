@@ -18,7 +18,8 @@ const char16_t kSheet[] = u"/* head */\n"
 
 } // namespace
 
-TEST(DeclarationListTest, EditingTouchesOnlyTheDeclaration)
+// A change lays out the edited rule in the user's format; every other byte stays.
+TEST(DeclarationListTest, EditingReformatsOnlyTheEditedRule)
 {
     struct Case
     {
@@ -31,21 +32,21 @@ TEST(DeclarationListTest, EditingTouchesOnlyTheDeclaration)
     };
     const Case cases[] = {
         {"replace a value", 0, SP_COLOR, u"blue", true,
-         u"/* head */\np {\n  color: blue; /* keep */\n  margin: 0 auto\n}\nq { }\nr{font-size:1px}\n"},
+         u"/* head */\np {\n\tcolor: blue; /* keep */\n\tmargin: 0 auto\n}\nq { }\nr{font-size:1px}\n"},
         {"replace the last value", 0, SP_MARGIN, u"1px 2px", true,
-         u"/* head */\np {\n  color: red; /* keep */\n  margin: 1px 2px\n}\nq { }\nr{font-size:1px}\n"},
+         u"/* head */\np {\n\tcolor: red; /* keep */\n\tmargin: 1px 2px\n}\nq { }\nr{font-size:1px}\n"},
         {"same value", 0, SP_COLOR, u"red", false, kSheet},
         {"remove", 0, SP_COLOR, u"", true,
-         u"/* head */\np {\n  margin: 0 auto\n}\nq { }\nr{font-size:1px}\n"},
+         u"/* head */\np {\n\tmargin: 0 auto\n}\nq { }\nr{font-size:1px}\n"},
         {"remove missing", 0, SP_PADDING, u"", false, kSheet},
         {"add after a declaration without semicolon", 0, SP_PADDING, u"2px", true,
-         u"/* head */\np {\n  color: red; /* keep */\n  margin: 0 auto\n; padding: 2px; }\nq { "
-         u"}\nr{font-size:1px}\n"},
+         u"/* head */\np {\n\tcolor: red; /* keep */\n\tmargin: 0 auto;\n\tpadding: 2px;\n}\nq { }\n"
+         u"r{font-size:1px}\n"},
         {"add to an empty rule", 1, SP_COLOR, u"green", true,
-         u"/* head */\np {\n  color: red; /* keep */\n  margin: 0 auto\n}\nq { color: green; "
-         u"}\nr{font-size:1px}\n"},
+         u"/* head */\np {\n  color: red; /* keep */\n  margin: 0 auto\n}\nq {\n\tcolor: green;\n}\n"
+         u"r{font-size:1px}\n"},
         {"replace in a tight rule", 2, SP_FONT_SIZE, u"2em", true,
-         u"/* head */\np {\n  color: red; /* keep */\n  margin: 0 auto\n}\nq { }\nr{font-size:2em}\n"},
+         u"/* head */\np {\n  color: red; /* keep */\n  margin: 0 auto\n}\nq { }\nr{\n\tfont-size: 2em\n}\n"},
         {"value that does not parse", 0, SP_COLOR, u"red; x", false, kSheet},
     };
     for (const Case& c : cases)
@@ -120,7 +121,7 @@ TEST(DeclarationListTest, RemovingTokensNarrowsSpans)
     EXPECT_FALSE(list->RemoveAt(0));
     // An emptied list still knows where new declarations go.
     EXPECT_TRUE(list->SetDeclarationValue(SP_COLOR, u"red"));
-    EXPECT_EQ(sheet->GetSourceText(), u"p{color: red; }");
+    EXPECT_EQ(sheet->GetSourceText(), u"p{\n\tcolor: red;\n}");
 }
 
 TEST(DeclarationListTest, AddingAfterADisabledDeclarationAddsNoSeparator)
@@ -129,7 +130,7 @@ TEST(DeclarationListTest, AddingAfterADisabledDeclarationAddsNoSeparator)
     std::unique_ptr<DeclarationList> list = builder.BuildDeclarationList();
     ASSERT_EQ(list->GetCount(), 2u);
     ASSERT_TRUE(list->SetDeclarationValue(SP_COLOR, u"red"));
-    EXPECT_EQ(list->GetSourceText(), u"a:b; /* [disabled]c:d; */color: red; ");
+    EXPECT_EQ(list->GetSourceText(), u"a: b; /* [disabled]c:d; */ color: red; ");
 }
 
 TEST(DeclarationListTest, DisablingKeepsTheWhiteSpaceAround)
