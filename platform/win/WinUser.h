@@ -580,10 +580,17 @@
 #define TCIF_TEXT 0x0001
 #define TCIF_IMAGE 0x0002
 #define TCIF_PARAM 0x0008
+#define TTF_IDISHWND 0x0001
+#define TTF_SUBCLASS 0x0010
 #define TTM_ACTIVATE (WM_USER + 1)
 #define TTM_ADDTOOLW (WM_USER + 50)
 #define TTM_DELTOOLW (WM_USER + 51)
 #define TTM_UPDATETIPTEXTW (WM_USER + 57)
+#define TTM_GETTEXTW (WM_USER + 56)
+#define TTM_ADDTOOL TTM_ADDTOOLW
+#define TTM_DELTOOL TTM_DELTOOLW
+#define TTM_UPDATETIPTEXT TTM_UPDATETIPTEXTW
+#define TTM_GETTEXT TTM_GETTEXTW
 
 #define UDS_WRAP 0x0001
 #define UDS_SETBUDDYINT 0x0002
@@ -916,6 +923,18 @@ struct TCITEM
     LPTSTR pszText;
     int cchTextMax;
     int iImage;
+    LPARAM lParam;
+};
+
+struct TOOLINFO
+{
+    UINT cbSize;
+    UINT uFlags;
+    HWND hwnd;
+    UINT_PTR uId;
+    RECT rect;
+    HINSTANCE hinst;
+    LPTSTR lpszText;
     LPARAM lParam;
 };
 

@@ -388,3 +388,15 @@ public:
         return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(nItem), bPartialOK));
     }
 };
+
+// Tooltips: each tool is a window (or a window's area) whose tip text Qt shows on hover.
+class CToolTipCtrl : public CWnd
+{
+    DECLARE_DYNAMIC(CToolTipCtrl)
+public:
+    BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0);
+    BOOL AddTool(CWnd* pWnd, LPCTSTR lpszText);
+    void DelTool(CWnd* pWnd);
+    void UpdateTipText(LPCTSTR lpszText, CWnd* pWnd);
+    void Activate(BOOL bActivate) { SendMessage(TTM_ACTIVATE, bActivate); }
+};

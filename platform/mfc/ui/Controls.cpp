@@ -1578,6 +1578,93 @@ QWidget* createListView(QWidget* parent, DWORD style)
     return list;
 }
 
+// ---- Tooltips ----
+// Tools are windows (TTF_IDISHWND) or areas of a window; the tip goes on that window's widget.
+struct ToolState
+{
+    std::map<std::pair<HWND, UINT_PTR>, QString> tools;
+    bool active = true;
+};
+
+ToolState& toolState(QWidget* w)
+{
+    static std::map<QWidget*, ToolState> states;
+    auto it = states.find(w);
+    if (it == states.end())
+    {
+        it = states.emplace(w, ToolState{}).first;
+        QObject::connect(w, &QObject::destroyed, [w] { states.erase(w); });
+    }
+    return it->second;
+}
+
+HWND toolWindow(const TOOLINFO& ti)
+{
+    return (ti.uFlags & TTF_IDISHWND) ? reinterpret_cast<HWND>(ti.uId) : ti.hwnd;
+}
+
+void applyTips(ToolState& state)
+{
+    for (const auto& [key, text] : state.tools)
+    {
+        if (QWidget* target = widgetOf(key.first))
+            target->setToolTip(state.active ? text : QString());
+    }
+}
+
+LRESULT ToolTipProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    QWidget* w = widgetOf(h);
+    if (!w)
+        return DefWindowProc(h, message, wParam, lParam);
+    ToolState& state = toolState(w);
+    auto* ti = reinterpret_cast<TOOLINFO*>(lParam);
+    switch (message)
+    {
+    case TTM_ADDTOOLW:
+    case TTM_UPDATETIPTEXTW: {
+        if (!ti || !IsWindow(toolWindow(*ti)))
+            return FALSE;
+        const auto key = std::make_pair(toolWindow(*ti), ti->uId);
+        if (message == TTM_UPDATETIPTEXTW && !state.tools.count(key))
+            return FALSE;
+        state.tools[key] = toQString(ti->lpszText);
+        applyTips(state);
+        return TRUE;
+    }
+    case TTM_DELTOOLW:
+        if (ti)
+        {
+            const auto key = std::make_pair(toolWindow(*ti), ti->uId);
+            if (state.tools.erase(key))
+                if (QWidget* target = widgetOf(key.first))
+                    target->setToolTip(QString());
+        }
+        return 0;
+    case TTM_GETTEXTW:
+        if (ti)
+        {
+            auto it = state.tools.find(std::make_pair(toolWindow(*ti), ti->uId));
+            copyToBuffer(it == state.tools.end() ? QString() : it->second, ti->lpszText,
+                         wParam ? static_cast<int>(wParam) : 80);
+        }
+        return 0;
+    case TTM_ACTIVATE:
+        state.active = wParam != 0;
+        applyTips(state);
+        return 0;
+    default:
+        return DefWindowProc(h, message, wParam, lParam);
+    }
+}
+
+QWidget* createToolTip(QWidget* parent, DWORD)
+{
+    auto* w = new HostedWidget<QWidget>(parent);
+    w->hide();
+    return w;
+}
+
 template <class T> CWnd* makeTemporary()
 {
     return new T;
@@ -1611,6 +1698,7 @@ void registerBuiltinControls()
         registerControl(u"msctls_updown32", &createUpDown, &UpDownProc, &makeTemporary<CSpinButtonCtrl>);
         registerControl(u"SysTreeView32", &createTree, &TreeProc, &makeTemporary<CTreeCtrl>);
         registerControl(u"SysListView32", &createListView, &ListViewProc, &makeTemporary<CListCtrl>);
+        registerControl(u"tooltips_class32", &createToolTip, &ToolTipProc, &makeTemporary<CToolTipCtrl>);
         return true;
     }();
     (void)done;
@@ -1629,6 +1717,48 @@ IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CSpinButtonCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CToolTipCtrl, CWnd)
+
+BOOL CToolTipCtrl::Create(CWnd* pParentWnd, DWORD dwStyle)
+{
+    // A child of its owner here, hidden: Qt draws the tips itself.
+    return CWnd::Create(u"tooltips_class32", nullptr, dwStyle & ~WS_VISIBLE, CRect(), pParentWnd, 0);
+}
+
+BOOL CToolTipCtrl::AddTool(CWnd* pWnd, LPCTSTR lpszText)
+{
+    if (!pWnd)
+        return FALSE;
+    std::u16string text = lpszText ? lpszText : u"";
+    TOOLINFO ti{sizeof(TOOLINFO),
+                TTF_IDISHWND,
+                GetParent() ? GetParent()->m_hWnd : nullptr,
+                reinterpret_cast<UINT_PTR>(pWnd->m_hWnd),
+                RECT{},
+                nullptr,
+                text.data(),
+                0};
+    return static_cast<BOOL>(SendMessage(TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
+}
+
+void CToolTipCtrl::DelTool(CWnd* pWnd)
+{
+    if (!pWnd)
+        return;
+    TOOLINFO ti{sizeof(TOOLINFO), TTF_IDISHWND, nullptr, reinterpret_cast<UINT_PTR>(pWnd->m_hWnd),
+                RECT{},           nullptr,      nullptr, 0};
+    SendMessage(TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void CToolTipCtrl::UpdateTipText(LPCTSTR lpszText, CWnd* pWnd)
+{
+    if (!pWnd)
+        return;
+    std::u16string text = lpszText ? lpszText : u"";
+    TOOLINFO ti{sizeof(TOOLINFO), TTF_IDISHWND, nullptr,     reinterpret_cast<UINT_PTR>(pWnd->m_hWnd),
+                RECT{},           nullptr,      text.data(), 0};
+    SendMessage(TTM_UPDATETIPTEXT, 0, reinterpret_cast<LPARAM>(&ti));
+}
 
 BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {

@@ -265,8 +265,16 @@ void destroyWindow(WindowRecord* record, bool deleteWidget)
     callWindow(hWnd, WM_DESTROY, 0, 0);
     for (WindowRecord* child : childRecords(record))
         destroyWindow(child, false);
+    // A timer may be the one whose WM_TIMER handler is destroying the window; Qt deletes it later.
+    for (auto& [id, timer] : record->timers)
+    {
+        timer->stop();
+        timer.release()->deleteLater();
+    }
     record->timers.clear();
     callWindow(hWnd, WM_NCDESTROY, 0, 0);
+    // A temporary object must not outlive its window: a later window at the same address would get it.
+    releaseTemporaryWnd(hWnd);
     {
         std::lock_guard lock(g_recordsMutex);
         g_records.erase(record);
@@ -483,7 +491,11 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, 
     if (!child)
         record->owner = hWndParent;
     if (!record->isControl)
+    {
+        // Plain windows see every mouse move and the input method's messages, as windows do.
         widget->setMouseTracking(true);
+        widget->setAttribute(Qt::WA_InputMethodEnabled, true);
+    }
     widget->setFocusPolicy(record->isControl ? widget->focusPolicy() : Qt::ClickFocus);
     const int cw = static_cast<int>(0x80000000);
     if (x != cw && y != cw)

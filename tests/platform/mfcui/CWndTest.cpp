@@ -3,6 +3,7 @@
 #include "mfc/ui/CDC.h"
 
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QThread>
 #include <QWheelEvent>
@@ -74,6 +75,25 @@ public:
         return 1;
     }
     afx_msg void OnEditChange() { log.push_back("en_change"); }
+    afx_msg LRESULT OnImeStart(WPARAM, LPARAM)
+    {
+        log.push_back("ime start");
+        return Default();
+    }
+    afx_msg LRESULT OnImeComposition(WPARAM, LPARAM lParam)
+    {
+        char16_t text[16] = {};
+        const LONG bytes =
+            GetImeCompositionString(m_hWnd, static_cast<DWORD>(lParam), text, sizeof(text) - 2);
+        log.push_back("ime " + std::to_string(lParam) + " " + std::to_string(bytes / 2) + " " +
+                      std::to_string(static_cast<int>(text[0])));
+        return Default();
+    }
+    afx_msg LRESULT OnImeEnd(WPARAM, LPARAM)
+    {
+        log.push_back("ime end");
+        return Default();
+    }
 
     DECLARE_MESSAGE_MAP()
 };
@@ -95,6 +115,9 @@ ON_MESSAGE(WM_APP + 1, OnPosted)
 ON_MESSAGE(WM_APP + 2, OnSent)
 ON_REGISTERED_MESSAGE(kRegistered, OnBroadcast)
 ON_EN_CHANGE(100, OnEditChange)
+ON_MESSAGE(WM_IME_STARTCOMPOSITION, OnImeStart)
+ON_MESSAGE(WM_IME_COMPOSITION, OnImeComposition)
+ON_MESSAGE(WM_IME_ENDCOMPOSITION, OnImeEnd)
 END_MESSAGE_MAP()
 
 // An edit that refuses digits and lets everything else through to the control.
@@ -211,6 +234,18 @@ TEST_F(CWndTest, InputEventsReachTheMessageMapWithTheirParameters)
                 got.push_back(s);
         EXPECT_EQ(got, c.expected);
     }
+}
+
+TEST_F(CWndTest, InputMethodComposesThenCommitsAsCharacters)
+{
+    QInputMethodEvent preedit(QStringLiteral("\u304b"), {});
+    QApplication::sendEvent(widget, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u6f22"));
+    QApplication::sendEvent(widget, &commit);
+    EXPECT_EQ(wnd.log, (std::vector<std::string>{
+                           "ime start", "ime " + std::to_string(GCS_COMPSTR | GCS_CURSORPOS) + " 1 12363",
+                           "ime " + std::to_string(GCS_RESULTSTR) + " 1 28450", "char 28450", "ime end"}));
 }
 
 TEST_F(CWndTest, PaintHandlerDrawsThroughPaintDC)

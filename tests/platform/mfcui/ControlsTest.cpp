@@ -306,6 +306,24 @@ TEST_F(ControlsTest, ListViewRowsColumnsAndSelectionChanges)
     EXPECT_EQ(list.GetItemCount(), 2);
 }
 
+TEST_F(ControlsTest, ToolTipsFollowTheirToolsAndActivation)
+{
+    CButton button;
+    ASSERT_TRUE(button.Create(u"Go", WS_VISIBLE, CRect(0, 0, 60, 20), &parent, 95));
+    CToolTipCtrl tips;
+    ASSERT_TRUE(tips.Create(&parent));
+    EXPECT_TRUE(tips.AddTool(&button, u"Start the transfer"));
+    EXPECT_EQ(button.GetWidget()->toolTip(), QStringLiteral("Start the transfer"));
+    tips.UpdateTipText(u"Stop the transfer", &button);
+    EXPECT_EQ(button.GetWidget()->toolTip(), QStringLiteral("Stop the transfer"));
+    tips.Activate(FALSE);
+    EXPECT_TRUE(button.GetWidget()->toolTip().isEmpty());
+    tips.Activate(TRUE);
+    EXPECT_EQ(button.GetWidget()->toolTip(), QStringLiteral("Stop the transfer"));
+    tips.DelTool(&button);
+    EXPECT_TRUE(button.GetWidget()->toolTip().isEmpty());
+}
+
 TEST(MessageBoxTest, TestModeAnswersFromTheQueueOrTheDefaultButton)
 {
     zv::ui::setMessageBoxTestMode(true);
@@ -377,5 +395,45 @@ TEST(CFileDialogTest, TestModeAnswersFromTheQueue)
     CFileDialog unanswered(TRUE);
     EXPECT_EQ(unanswered.DoModal(), IDCANCEL);
     zv::ui::setMessageBoxTestMode(false);
+}
+} // namespace
+
+namespace
+{
+TEST(TemporaryWindowTest, ControlsWithoutObjectsGetTemporariesOfTheirClass)
+{
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, nullptr, u"Parent", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100), nullptr, 0));
+    struct Case
+    {
+        const char16_t* windowClass;
+        DWORD style;
+        CRuntimeClass* expected;
+    };
+    const Case cases[] = {
+        {u"Button", BS_AUTOCHECKBOX, RUNTIME_CLASS(CButton)},
+        {u"edit", 0, RUNTIME_CLASS(CEdit)}, // class names are compared without case
+        {u"SysTreeView32", 0, RUNTIME_CLASS(CTreeCtrl)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.expected->m_lpszClassName));
+        const HWND h =
+            ::CreateWindowEx(0, c.windowClass, u"", WS_CHILD | c.style, 0, 0, 50, 20, parent.m_hWnd,
+                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(300)), nullptr, nullptr);
+        ASSERT_NE(h, nullptr);
+        CWnd* temp = CWnd::FromHandle(h);
+        ASSERT_NE(temp, nullptr);
+        EXPECT_TRUE(temp->IsKindOf(c.expected));
+        EXPECT_EQ(CWnd::FromHandle(h), temp);
+        EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
+        // A permanent object takes over the window from its temporary.
+        CWnd permanent;
+        EXPECT_TRUE(permanent.SubclassWindow(h));
+        EXPECT_EQ(CWnd::FromHandle(h), &permanent);
+        permanent.DestroyWindow();
+        EXPECT_EQ(CWnd::FromHandle(h), nullptr);
+    }
 }
 } // namespace
