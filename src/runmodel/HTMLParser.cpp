@@ -14,6 +14,9 @@ constexpr std::size_t kNoMemo = std::numeric_limits<std::size_t>::max();
 // followed only this deep, so hostile input cannot exhaust the stack or the time.
 constexpr int kMaxNesting = 16;
 constexpr int kMaxExpressionRetries = 64;
+// Server expressions are short; one that runs on longer than this is taken as none, so that
+// text full of "#(" is not read to its end again at every number sign.
+constexpr std::size_t kMaxExpressionLength = 2048;
 
 inline bool IsLetter(char16_t c)
 {
@@ -1752,8 +1755,9 @@ bool HTMLParser::ReadServerExpression(std::u16string& text)
     {
         char16_t c = Get();
         Frame& f = frames.back();
-        if (c == kEOF)
+        if (c == kEOF || text.size() >= kMaxExpressionLength)
         {
+            Unget(c);
             Unget(text, 1);
             return false;
         }
@@ -1870,6 +1874,10 @@ bool HTMLParser::ReadServerBody(const ThirdPartyDirective& def, std::u16string& 
 {
     const std::size_t base = text.size();
     const std::u16string& end = def.endDelimiter;
+    const std::size_t from = Pos();
+    auto memo = m_noDirectiveEndFrom.find(&def);
+    if (!def.allowUnclosed && memo != m_noDirectiveEndFrom.end() && from >= memo->second)
+        return false;
     std::size_t noted = std::u16string::npos;
     bool inQuote = false;
     std::u16string closer;
@@ -1893,6 +1901,11 @@ bool HTMLParser::ReadServerBody(const ThirdPartyDirective& def, std::u16string& 
             {
                 unclosed = true;
                 return true;
+            }
+            if (noted == std::u16string::npos && text.find(end, base) == std::u16string::npos)
+            {
+                auto& known = m_noDirectiveEndFrom.try_emplace(&def, from).first->second;
+                known = std::min(known, from);
             }
             return giveUpOrEndAtNoted();
         }
@@ -1995,10 +2008,18 @@ bool HTMLParser::ReadTagInValue(std::u16string& text, int depth)
     {
         bool ended = false;
         std::u16string raw;
+        const std::size_t from = Pos();
+        if (m_noGtFrom != kNoMemo && from >= m_noGtFrom)
+        {
+            Unget(t, 1);
+            return false;
+        }
         ReadServerTagRaw(raw, IsGqTagName(name.c_str()), ended, depth);
         t += raw;
         if (!ended)
         {
+            if (raw.find(u'>') == std::u16string::npos)
+                m_noGtFrom = std::min(m_noGtFrom, from);
             Unget(t, 1);
             return false;
         }
@@ -2010,11 +2031,18 @@ bool HTMLParser::ReadTagInValue(std::u16string& text, int depth)
         Unget(t, 1);
         return false;
     };
+    const std::size_t from = Pos();
+    if (m_noEndTagFrom != kNoMemo && from >= m_noEndTagFrom)
+        return fail();
     while (true)
     {
         char16_t c = Get();
         if (c == kEOF)
+        {
+            if (t.find(u"</") == std::u16string::npos)
+                m_noEndTagFrom = std::min(m_noEndTagFrom, from);
             return fail();
+        }
         if (c == u'"' || c == u'\'')
         {
             t.push_back(c);

@@ -3,6 +3,7 @@
 #include "runmodel/IHTMLParserContext.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ThirdPartyDirectiveList;
@@ -186,4 +187,9 @@ private:
     std::size_t m_noHiddenEndFrom = static_cast<std::size_t>(-1);
     std::size_t m_noRevealedEndFrom = static_cast<std::size_t>(-1);
     std::size_t m_noQuoteFrom[2] = {static_cast<std::size_t>(-1), static_cast<std::size_t>(-1)};
+    // Earliest positions after which a look for ">" or "</" (server tags in attribute values) or
+    // for a directive's end string is known to fail: later looks give up at once.
+    std::size_t m_noGtFrom = static_cast<std::size_t>(-1);
+    std::size_t m_noEndTagFrom = static_cast<std::size_t>(-1);
+    std::unordered_map<const ThirdPartyDirective*, std::size_t> m_noDirectiveEndFrom;
 };

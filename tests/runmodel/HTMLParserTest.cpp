@@ -285,6 +285,16 @@ TEST(HTMLParserTest, ServerExpressionsAndLocks)
     CheckCases(cases, std::size(cases));
 }
 
+TEST(HTMLParserTest, OverlongServerExpressionIsText)
+{
+    // Expressions are bounded so that text full of "#(" stays linear to read.
+    std::string body(3000, 'a');
+    std::string input = "#" + body + "#";
+    EXPECT_EQ(Tokenize(input.c_str(), 0, ServerExpressions).trace, "c:" + input + " | F | EOF");
+    std::string shortOne = "#" + std::string(100, 'a') + "#";
+    EXPECT_EQ(Tokenize(shortOne.c_str(), 0, ServerExpressions).trace, "F | c:" + shortOne + " | F | F | EOF");
+}
+
 TEST(HTMLParserTest, ExtractTagNameAndDecodeEntities)
 {
     EXPECT_EQ(HTMLParser::ExtractTagName(u"<p class=x>", 0), u"p");
@@ -464,8 +474,9 @@ TEST(HTMLParserTest, FixturePagesComeBackUnitForUnit)
         std::u16string text; // one unit a byte is enough here
         for (unsigned char b : bytes)
             text.push_back(b);
-        for (const ThirdPartyDirectiveList* directives : {static_cast<const ThirdPartyDirectiveList*>(nullptr),
-                                                          static_cast<const ThirdPartyDirectiveList*>(&list)})
+        for (const ThirdPartyDirectiveList* directives :
+             {static_cast<const ThirdPartyDirectiveList*>(nullptr),
+              static_cast<const ThirdPartyDirectiveList*>(&list)})
         {
             ThirdPartyDirectiveList::SetCurrent(directives);
             int code = 0;
