@@ -384,26 +384,26 @@ void appendPadded(std::basic_string<CharT>& out, const CharT* text, size_t n, co
 template <typename CharT>
 void appendNumber(std::basic_string<CharT>& out, const Conversion& c, int width, int precision)
 {
-    std::string spec = "%";
+    std::string conversion = "%";
     if (c.minus)
-        spec += '-';
+        conversion += '-';
     if (c.plus)
-        spec += '+';
+        conversion += '+';
     if (c.space)
-        spec += ' ';
+        conversion += ' ';
     if (c.hash)
-        spec += '#';
+        conversion += '#';
     if (c.zero)
-        spec += '0';
+        conversion += '0';
     if (width >= 0)
-        spec += std::to_string(width);
+        conversion += std::to_string(width);
     if (precision >= 0)
-        spec += '.' + std::to_string(precision);
+        conversion += '.' + std::to_string(precision);
 
     char small[128];
     std::string big;
     auto print = [&](auto value) {
-        int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+        int n = std::snprintf(small, sizeof small, conversion.c_str(), value);
         if (n < 0)
         {
             return;
@@ -414,7 +414,7 @@ void appendNumber(std::basic_string<CharT>& out, const Conversion& c, int width,
             return;
         }
         big.resize(static_cast<size_t>(n) + 1);
-        std::snprintf(big.data(), big.size(), spec.c_str(), value);
+        std::snprintf(big.data(), big.size(), conversion.c_str(), value);
         appendAscii(out, big.data(), static_cast<size_t>(n));
     };
 
@@ -430,7 +430,7 @@ void appendNumber(std::basic_string<CharT>& out, const Conversion& c, int width,
             s = static_cast<short>(v);
         else if (c.cls == ArgClass::Int32)
             s = static_cast<int>(v);
-        spec += "lld";
+        conversion += "lld";
         print(s);
         break;
     }
@@ -445,13 +445,13 @@ void appendNumber(std::basic_string<CharT>& out, const Conversion& c, int width,
             u = static_cast<unsigned short>(v);
         else if (c.cls == ArgClass::Int32)
             u = static_cast<unsigned int>(v);
-        spec += "ll";
-        spec += c.conv;
+        conversion += "ll";
+        conversion += c.conv;
         print(u);
         break;
     }
     default: // floating point; l and L mean double as in the framework
-        spec += c.conv;
+        conversion += c.conv;
         print(c.value.d);
         break;
     }
@@ -740,14 +740,14 @@ template <typename CharT> std::basic_string<CharT> messageToPrintf(const CharT* 
                 n = n * 10 + (f[j] - '0');
                 ++j;
             }
-            std::basic_string<CharT> spec;
-            spec.push_back('s');
+            std::basic_string<CharT> insertFormat;
+            insertFormat.push_back('s');
             if (j < f.size() && f[j] == '!')
             {
                 const size_t close = f.find(static_cast<CharT>('!'), j + 1);
                 if (close != std::basic_string_view<CharT>::npos)
                 {
-                    spec.assign(f.data() + j + 1, close - j - 1);
+                    insertFormat.assign(f.data() + j + 1, close - j - 1);
                     j = close + 1;
                 }
             }
@@ -757,7 +757,7 @@ template <typename CharT> std::basic_string<CharT> messageToPrintf(const CharT* 
                 out.push_back(static_cast<CharT>(d));
             }
             out.push_back('$');
-            out += spec;
+            out += insertFormat;
             i = j - 1;
             continue;
         }

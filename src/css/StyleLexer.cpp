@@ -415,11 +415,11 @@ Match Scanner::scanFunction(size_t p, size_t nameLen) const
     }
     static constexpr std::pair<std::u16string_view, std::pair<int32_t, int>> kColours[] = {
         {u"rgb", {RGB, 3}}, {u"rgba", {RGBA, 4}}, {u"hsl", {HSL, 3}}, {u"hsla", {HSLA, 4}}};
-    for (const auto& [fn, spec] : kColours)
+    for (const auto& [fn, colourFunction] : kColours)
         if (equalsNoCase(name, fn))
         {
-            size_t end = colorFunctionEnd(q, spec.second);
-            return end ? Match{spec.first, end - p} : function;
+            size_t end = colorFunctionEnd(q, colourFunction.second);
+            return end ? Match{colourFunction.first, end - p} : function;
         }
     if (equalsNoCase(name, u"rect"))
     {

@@ -570,8 +570,8 @@ HTMLParser::State HTMLParser::StartTagState()
     const ThirdPartyTagMap& tags = ThirdPartyTagMap::Current();
     if (!tags.Empty())
     {
-        const ThirdPartyTagSpec* spec = tags.Lookup(LookupTagId(name.c_str(), false));
-        if (spec && !(spec->flags & ThirdPartyTagSpec::kParseAttributes))
+        const ThirdPartyTagSpec* definition = tags.Lookup(LookupTagId(name.c_str(), false));
+        if (definition && !(definition->flags & ThirdPartyTagSpec::kParseAttributes))
             return ServerStartTag();
     }
     return Attributes;

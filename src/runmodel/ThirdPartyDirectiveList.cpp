@@ -93,9 +93,9 @@ void ThirdPartyDirectiveList::SetCurrent(const ThirdPartyDirectiveList* list)
     g_directives = list;
 }
 
-void ThirdPartyTagMap::Define(KERNO_TAG_ID id, ThirdPartyTagSpec spec)
+void ThirdPartyTagMap::Define(KERNO_TAG_ID id, ThirdPartyTagSpec definition)
 {
-    spec.tagId = id;
+    definition.tagId = id;
     if (const char16_t* name = GetTagName(id))
     {
         std::u16string folded;
@@ -104,7 +104,7 @@ void ThirdPartyTagMap::Define(KERNO_TAG_ID id, ThirdPartyTagSpec spec)
         m_byFoldedName[folded] = id;
     }
     auto& list = m_specs[id];
-    list.insert(list.begin(), std::move(spec));
+    list.insert(list.begin(), std::move(definition));
 }
 
 const ThirdPartyTagSpec* ThirdPartyTagMap::Lookup(KERNO_TAG_ID id, const std::u16string* model) const
@@ -115,59 +115,59 @@ const ThirdPartyTagSpec* ThirdPartyTagMap::Lookup(KERNO_TAG_ID id, const std::u1
     const ThirdPartyTagSpec& newest = it->second.front();
     if (!model || newest.serverModel.empty())
         return &newest;
-    for (const ThirdPartyTagSpec& spec : it->second)
-        if (spec.serverModel.empty() || spec.serverModel == *model)
-            return &spec;
+    for (const ThirdPartyTagSpec& definition : it->second)
+        if (definition.serverModel.empty() || definition.serverModel == *model)
+            return &definition;
     return nullptr;
 }
 
 KERNO_TAG_ID ThirdPartyTagMap::GetEquivalentTag(KERNO_TAG_ID id) const
 {
-    const ThirdPartyTagSpec* spec = Lookup(id);
-    return spec ? spec->equivalentTag : id;
+    const ThirdPartyTagSpec* definition = Lookup(id);
+    return definition ? definition->equivalentTag : id;
 }
 
 bool ThirdPartyTagMap::IsBlockModelTag(KERNO_TAG_ID id) const
 {
-    const ThirdPartyTagSpec* spec = Lookup(id);
-    return spec && spec->ContentKindOf() == ThirdPartyTagSpec::BlockModel;
+    const ThirdPartyTagSpec* definition = Lookup(id);
+    return definition && definition->ContentKindOf() == ThirdPartyTagSpec::BlockModel;
 }
 
 bool ThirdPartyTagMap::IsOtherModelTag(KERNO_TAG_ID id) const
 {
-    const ThirdPartyTagSpec* spec = Lookup(id);
-    return spec && spec->ContentKindOf() == ThirdPartyTagSpec::OtherModel;
+    const ThirdPartyTagSpec* definition = Lookup(id);
+    return definition && definition->ContentKindOf() == ThirdPartyTagSpec::OtherModel;
 }
 
 bool ThirdPartyTagMap::IsMarkerTag(KERNO_TAG_ID id) const
 {
-    const ThirdPartyTagSpec* spec = Lookup(id);
-    return spec && (spec->ContentKindOf() == ThirdPartyTagSpec::MarkerModel ||
-                    spec->ContentKindOf() == ThirdPartyTagSpec::BodyMarkerModel);
+    const ThirdPartyTagSpec* definition = Lookup(id);
+    return definition && (definition->ContentKindOf() == ThirdPartyTagSpec::MarkerModel ||
+                    definition->ContentKindOf() == ThirdPartyTagSpec::BodyMarkerModel);
 }
 
 bool ThirdPartyTagMap::IsBodyMarkerTag(KERNO_TAG_ID id) const
 {
-    const ThirdPartyTagSpec* spec = Lookup(id);
-    return spec && spec->ContentKindOf() == ThirdPartyTagSpec::BodyMarkerModel;
+    const ThirdPartyTagSpec* definition = Lookup(id);
+    return definition && definition->ContentKindOf() == ThirdPartyTagSpec::BodyMarkerModel;
 }
 
 bool ThirdPartyTagMap::RendersContents(KERNO_TAG_ID id) const
 {
-    const ThirdPartyTagSpec* spec = Lookup(id);
-    return spec && (spec->flags & ThirdPartyTagSpec::kRendersContents);
+    const ThirdPartyTagSpec* definition = Lookup(id);
+    return definition && (definition->flags & ThirdPartyTagSpec::kRendersContents);
 }
 
 bool ThirdPartyTagMap::HidesContents(KERNO_TAG_ID id) const
 {
-    const ThirdPartyTagSpec* spec = Lookup(id);
-    return spec && !(spec->flags & ThirdPartyTagSpec::kRendersContents);
+    const ThirdPartyTagSpec* definition = Lookup(id);
+    return definition && !(definition->flags & ThirdPartyTagSpec::kRendersContents);
 }
 
 bool ThirdPartyTagMap::ParsesAttributes(KERNO_TAG_ID id) const
 {
-    const ThirdPartyTagSpec* spec = Lookup(id);
-    return !spec || (spec->flags & ThirdPartyTagSpec::kParseAttributes);
+    const ThirdPartyTagSpec* definition = Lookup(id);
+    return !definition || (definition->flags & ThirdPartyTagSpec::kParseAttributes);
 }
 
 bool ThirdPartyTagMap::AllowsInAttribute(const char16_t* name, bool* noEndTag) const
@@ -180,11 +180,11 @@ bool ThirdPartyTagMap::AllowsInAttribute(const char16_t* name, bool* noEndTag) c
     for (const char16_t* c = name; *c; ++c)
         folded.push_back(FoldNameChar(*c));
     auto found = m_byFoldedName.find(folded);
-    const ThirdPartyTagSpec* spec = found == m_byFoldedName.end() ? nullptr : Lookup(found->second);
-    if (spec)
+    const ThirdPartyTagSpec* definition = found == m_byFoldedName.end() ? nullptr : Lookup(found->second);
+    if (definition)
     {
-        *noEndTag = (spec->flags & ThirdPartyTagSpec::kNoEndTag) != 0;
-        return (spec->flags & ThirdPartyTagSpec::kInAttribute) != 0;
+        *noEndTag = (definition->flags & ThirdPartyTagSpec::kNoEndTag) != 0;
+        return (definition->flags & ThirdPartyTagSpec::kInAttribute) != 0;
     }
     if (name[0] == u'@' || IsGqTagName(name))
     {

@@ -133,7 +133,7 @@ struct ThirdPartyTagSpec
 class ThirdPartyTagMap
 {
 public:
-    void Define(KERNO_TAG_ID id, ThirdPartyTagSpec spec);
+    void Define(KERNO_TAG_ID id, ThirdPartyTagSpec definition);
     // The newest definition for the server model (or any, when the newest has none); without an
     // active document (null model) the newest.
     const ThirdPartyTagSpec* Lookup(KERNO_TAG_ID id, const std::u16string* activeServerModel = nullptr) const;

@@ -323,12 +323,12 @@ bool loadDialogTemplate(const std::u16string& templateName, HWND hDlg)
     QWidget* dialogWidget = widgetOf(hDlg);
     if (templateName.empty() || !dialogWidget)
         return false;
-    std::optional<DialogSpec> spec = readTemplate(QString::fromStdString(templatePath(templateName)));
-    if (!spec)
+    std::optional<DialogSpec> dialogTemplate = readTemplate(QString::fromStdString(templatePath(templateName)));
+    if (!dialogTemplate)
         return false;
     // Check every control before creating any, so a bad template leaves the dialog empty.
     std::vector<std::pair<ClassChoice, DWORD>> choices;
-    for (const ControlSpec& c : spec->controls)
+    for (const ControlSpec& c : dialogTemplate->controls)
     {
         std::optional<ClassChoice> choice = classFor(c);
         auto cls = c.props.find(QStringLiteral("ctrlClass"));
@@ -347,14 +347,14 @@ bool loadDialogTemplate(const std::u16string& templateName, HWND hDlg)
         }
         choices.emplace_back(*choice, extra);
     }
-    auto& dialogProps = spec->props;
+    auto& dialogProps = dialogTemplate->props;
     if (auto g = dialogProps.find(QStringLiteral("geometry")); g != dialogProps.end())
         dialogWidget->resize(g->second.rect.size());
     if (auto t = dialogProps.find(QStringLiteral("windowTitle")); t != dialogProps.end())
         SetWindowText(hDlg, toU16(t->second.text).c_str());
-    for (size_t i = 0; i < spec->controls.size(); ++i)
+    for (size_t i = 0; i < dialogTemplate->controls.size(); ++i)
     {
-        const ControlSpec& c = spec->controls[i];
+        const ControlSpec& c = dialogTemplate->controls[i];
         const auto& [choice, extra] = choices[i];
         auto get = [&](const char* name) -> const Property* {
             auto it = c.props.find(QLatin1String(name));
