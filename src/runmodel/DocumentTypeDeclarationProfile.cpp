@@ -461,6 +461,23 @@ CString NewDocumentDoctypeDefaults::Lookup(const CString& typeId) const
     return CString();
 }
 
+void NewDocumentDoctypeDefaults::SetDefaultFor(const BlankDocumentProfile& type, const CString& profileId)
+{
+    const CString key = type.htmlFamily ? CString(u"HTML") : type.id;
+    for (auto& [typeId, profile] : defaultProfiles)
+        if (typeId == key)
+        {
+            profile = profileId;
+            return;
+        }
+    defaultProfiles.emplace_back(key, profileId);
+}
+
+NewDocumentDoctypeDefaults& EditNewDocumentDoctypeDefaults()
+{
+    return defaults();
+}
+
 void SetNewDocumentDoctypeDefaults(NewDocumentDoctypeDefaults d)
 {
     defaults() = std::move(d);

@@ -90,9 +90,12 @@ struct NewDocumentDoctypeDefaults
     CString defaultExtension = CString(u"html");
     bool writeHtml5InXhtml = false;
     CString Lookup(const CString& typeId) const;
+    // A choice for an HTML-family type is stored under "HTML".
+    void SetDefaultFor(const BlankDocumentProfile& type, const CString& profileId);
 };
 void SetNewDocumentDoctypeDefaults(NewDocumentDoctypeDefaults defaults);
 const NewDocumentDoctypeDefaults& GetNewDocumentDoctypeDefaults();
+NewDocumentDoctypeDefaults& EditNewDocumentDoctypeDefaults();
 
 // What the profiles need from the document layer; empty hooks mean no document facts.
 struct DeclarationProfileServices

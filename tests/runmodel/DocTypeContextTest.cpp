@@ -155,7 +155,8 @@ TEST_F(DocTypeContextTest, AnswersAreRecomputedAfterAProfileChange)
 TEST_F(DocTypeContextTest, InitForFile)
 {
     write("app", "site/page.html",
-          "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">\n<html></html>");
+          "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+          "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n<html></html>");
     write("app", "site/notes.txt", "<!DOCTYPE html>\n");
     write("app", "site/data.xml", "<?xml version=\"1.0\"?>\n<root/>");
     struct Case
@@ -178,7 +179,8 @@ TEST_F(DocTypeContextTest, InitForFile)
         ASSERT_NE(context.documentType, nullptr);
         EXPECT_EQ(S8(context.documentType->id), c.type);
         EXPECT_EQ(context.languageKind, c.kind);
-        EXPECT_EQ(context.declarationProfile ? S8(context.declarationProfile->id) : "", c.profile);
+        EXPECT_EQ(context.declarationProfile ? S8(context.declarationProfile->id) : "", c.profile)
+            << S8(context.doctypeText);
     }
     DocTypeContext given;
     given.InitForFile(u"http://example.com/a.php", u"<!DOCTYPE html>");

@@ -46,6 +46,7 @@ protected:
         SetDocumentTypeServices({});
         SetDeclarationProfileServices({});
         SetConfigurationFolders({});
+        SetLocalizedResourceFolder(CString());
     }
 
     static void ResetRegistry()
