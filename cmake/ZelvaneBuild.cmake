@@ -59,7 +59,8 @@ endfunction()
 
 # zv_add_test(<name> [SOURCES ...] LIBS ...)
 # A GoogleTest program registered with CTest (every .cpp of the folder without SOURCES).
-# Tests run windowless, with ZV_TEST_TMP naming a scratch folder of their own.
+# tests/TestEnvironment.cpp makes it run windowless, with ZV_TEST_TMP naming a scratch
+# folder of its own and the project's sanitizer settings.
 function(zv_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_SOURCES)
@@ -68,19 +69,14 @@ function(zv_add_test name)
     if(NOT ARG_SOURCES)
         return()
     endif()
-    add_executable(${name} ${ARG_SOURCES})
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestEnvironment.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         ZV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-        ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    set(env
-        "QT_QPA_PLATFORM=offscreen"
-        "ZV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp/${name}"
-        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
-        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+        ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        ZV_TEST_TMP_DEFAULT="${CMAKE_BINARY_DIR}/test-tmp/${name}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+        PROPERTIES TIMEOUT 300)
 endfunction()
