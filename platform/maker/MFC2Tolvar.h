@@ -2,11 +2,16 @@
 // The maker's MFC-compatible names. Its window, control and drawing classes are the window layer's
 // own classes; its device context adds the window's DPI scale ratio, by which it scales its drawing.
 
+#include "maker/CSftTree.h"
 #include "maker/ScaleRatio.h"
 #include "mfc/ui/CControls.h"
 #include "mfc/ui/CDC.h"
+#include "mfc/ui/CDataExchange.h"
 #include "mfc/ui/CDialog.h"
+#include "mfc/ui/CDocument.h"
 #include "mfc/ui/CFrameWnd.h"
+#include "mfc/ui/CMenu.h"
+#include "mfc/ui/CRect.h"
 #include "mfc/ui/CView.h"
 
 namespace MFC2Tolvar
@@ -15,16 +20,32 @@ using ::CBitmap;
 using ::CBrush;
 using ::CButton;
 using ::CCmdTarget;
+using ::CCmdUI;
 using ::CComboBox;
+using ::CDataExchange;
 using ::CDialog;
+using ::CDocument;
 using ::CEdit;
 using ::CFont;
 using ::CFrameWnd;
 using ::CListBox;
+using ::CListCtrl;
+using ::CMenu;
 using ::CObject;
 using ::CPen;
+using ::CPoint;
+using ::CProgressCtrl;
+using ::CRect;
 using ::CRgn;
+using ::CRuntimeClass;
+using ::CScrollBar;
+using ::CSize;
+using ::CSliderCtrl;
+using ::CSpinButtonCtrl;
 using ::CStatic;
+using ::CTabCtrl;
+using ::CToolTipCtrl;
+using ::CTreeCtrl;
 using ::CView;
 using ::CWnd;
 
