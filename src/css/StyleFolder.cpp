@@ -74,8 +74,7 @@ bool indexSelector(FullSelector* selector, DeclarationList* declarations, void* 
 
 StyleFolder::StyleFolder()
     : m_styleSets(std::make_unique<StyleSetArray>()), m_nameCache(2), m_nameCacheValid(2, 0)
-{
-}
+{}
 
 StyleFolder::~StyleFolder()
 {
@@ -363,8 +362,7 @@ void StyleFolder::SetSheet(StyleFolder* folder, StyleSheet* sheet, bool detached
                 folder->AddImport(imports->GetItem(i), folder->m_origin);
             }
             catch (const Exception&)
-            {
-            }
+            {}
             if (folder->m_sheet != sheet)
                 return; // the sheet went while its imports were read
         }
@@ -423,8 +421,7 @@ void StyleFolder::DropSheet()
 }
 
 void StyleFolder::releaseSheet(StyleSheet*)
-{
-}
+{}
 
 // Children.
 
@@ -495,17 +492,50 @@ void StyleFolder::Clear()
 
 void StyleFolder::Invalidate()
 {
+    // Every folder above once: a sheet imported many times over must not multiply the walk.
+    std::vector<StyleFolder*> pending;
     if (m_parents)
+        pending = *m_parents;
+    std::set<StyleFolder*> seen;
+    for (size_t i = 0; i < pending.size(); ++i)
     {
-        // A parent's Invalidate never changes this folder's parents, but copy to stay safe.
-        std::vector<StyleFolder*> parents = *m_parents;
-        for (StyleFolder* parent : parents)
-        {
+        StyleFolder* parent = pending[i];
+        if (!seen.insert(parent).second)
+            continue;
+        if (parent->IsRootKind())
             parent->Invalidate();
-            parent->invalidateNameCaches();
-        }
+        parent->invalidateNameCaches();
+        if (parent->m_parents)
+            pending.insert(pending.end(), parent->m_parents->begin(), parent->m_parents->end());
     }
     invalidateNameCaches();
+}
+
+std::vector<StyleFolder*> StyleFolder::uniqueDescendants(bool childrenFirst, bool includeSelf)
+{
+    std::vector<StyleFolder*> order;
+    std::set<StyleFolder*> seen{this};
+    std::vector<std::pair<StyleFolder*, size_t>> stack{{this, 0}};
+    if (!childrenFirst && includeSelf)
+        order.push_back(this);
+    while (!stack.empty())
+    {
+        auto& [folder, next] = stack.back();
+        if (next < folder->m_children.size())
+        {
+            StyleFolder* child = folder->m_children[next++];
+            if (!seen.insert(child).second)
+                continue;
+            if (!childrenFirst)
+                order.push_back(child);
+            stack.push_back({child, 0});
+            continue;
+        }
+        if (childrenFirst && (folder != this || includeSelf))
+            order.push_back(folder);
+        stack.pop_back();
+    }
+    return order;
 }
 
 void StyleFolder::collectRoots(std::vector<StyleFolder*>& roots)
@@ -573,7 +603,8 @@ void StyleFolder::IndexNewRule(Rule* rule)
         return;
     if (SelectorList* selectors = rule->GetSelectors())
         for (size_t i = 0; i < selectors->GetCount(); ++i)
-            m_styleSets->AddEntry(StyleSetEntry::Make(selectors->GetItem(i), rule->GetDeclarations(), m_origin));
+            m_styleSets->AddEntry(
+                StyleSetEntry::Make(selectors->GetItem(i), rule->GetDeclarations(), m_origin));
     Invalidate();
 }
 
@@ -600,8 +631,8 @@ void StyleFolder::SetMatchMode(int32_t mode)
     }
 }
 
-bool StyleFolder::FindSetBySelectorText(StyleFolder* folder, std::u16string_view selectorText, StyleFolder*& found,
-                                        int& number, bool mediaCheck)
+bool StyleFolder::FindSetBySelectorText(StyleFolder* folder, std::u16string_view selectorText,
+                                        StyleFolder*& found, int& number, bool mediaCheck)
 {
     found = nullptr;
     number = -1;
@@ -657,7 +688,8 @@ Rule* StyleFolder::FindRuleBySelectorText(std::u16string_view selectorText, int*
     for (size_t i = rules->GetCount(); i-- > 0;)
     {
         Rule* rule = rules->GetItem(i);
-        if (rule->GetSelectors() && normaliseSelectorText(rule->GetSelectors()->GetNormalizedText()) == wanted)
+        if (rule->GetSelectors() &&
+            normaliseSelectorText(rule->GetSelectors()->GetNormalizedText()) == wanted)
         {
             if (position)
                 *position = static_cast<int>(i);
@@ -694,8 +726,9 @@ bool StyleFolder::GetSheetText(std::u16string_view separator, std::u16string& te
         else
             crlf += c;
     }
-    for (std::u16string_view marker : {std::u16string_view(u"<!--"), std::u16string_view(u"-->"),
-                                       std::u16string_view(u"<xsl:comment>"), std::u16string_view(u"</xsl:comment>")})
+    for (std::u16string_view marker :
+         {std::u16string_view(u"<!--"), std::u16string_view(u"-->"), std::u16string_view(u"<xsl:comment>"),
+          std::u16string_view(u"</xsl:comment>")})
         for (size_t at; (at = crlf.find(marker)) != std::u16string::npos;)
             crlf.erase(at, marker.size());
     size_t first = crlf.find_first_not_of(u"\r\n");
@@ -862,8 +895,9 @@ bool StyleFolderDocRoot::GetSheetText(std::u16string_view separator, std::u16str
 
 bool StyleFolderDocRoot::IsExcluded(std::u16string_view url) const
 {
+    std::u16string lower = LowerAscii(url);
     for (const std::u16string& excluded : m_excludes)
-        if (LowerAscii(excluded) == LowerAscii(url))
+        if (LowerAscii(excluded) == lower)
             return true;
     return false;
 }

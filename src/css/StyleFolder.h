@@ -17,10 +17,13 @@ class DeclarationList;
 class Import;
 class MediaQueryList;
 class Rule;
+class RuleList;
 class StyleChangeSet;
 class StyleSheet;
+class StyleSet;
 class StyleSheetElement;
 class StyleFolder;
+class IStyleFolderRun;
 
 // What the style folders need of the document that owns a root folder. The document core
 // implements it; tests give a small stand-in.
@@ -39,6 +42,46 @@ public:
     virtual void MarkStylesStale() {}
     // A change of the sheets reached the document (its layout and design views follow).
     virtual void OnStylesChanged(StyleChangeSet& changes, int32_t flag) {}
+    // The sheet of the STYLE element that takes new rules, made on demand; null when none can be.
+    virtual StyleSheet* GetSheetForNewRules(StyleFolder* root) { return nullptr; }
+    // Writes the folder's changed sheets back into the page as one edit of `editType`.
+    virtual bool CommitStyleFolder(StyleFolder* folder, int32_t editType) { return false; }
+    // The whole-document style refresh (an edit of type 45).
+    virtual void RefreshAllStyles() {}
+    // For a page made from a template of a site: the template file's path; empty otherwise.
+    virtual std::u16string GetTemplatePath() const { return {}; }
+    // Whether the page lies in its site's templates folder.
+    virtual bool IsInTemplatesFolder() const { return false; }
+    // Makes a LINK element (REL, HREF, TYPE and MEDIA) in the HEAD as one edit; null when the
+    // head cannot take it.
+    virtual IStyleFolderRun* InsertLinkRun(StyleFolder* root, const std::u16string& href,
+                                           std::u16string_view media)
+    {
+        return nullptr;
+    }
+    // Deletes a STYLE or LINK element as one edit.
+    virtual bool RemoveStyleRun(IStyleFolderRun* run) { return false; }
+    // The element-view sheet of the document, for "lxres://element_view_manager_" sheets.
+    virtual std::u16string GetElementViewSheetText() const { return {}; }
+    // The document's address as its window shows it.
+    virtual std::u16string GetAddressText() const { return GetPathName(); }
+    // Whether the document type leaves media lists out of new @import rules.
+    virtual bool OmitsImportMedia() const { return false; }
+};
+
+// The per-file design notes (the "_notes" folder beside a file), as the native notes library
+// gives them. Without one, no design-time lists are read or written.
+class IDesignNotes
+{
+public:
+    virtual ~IDesignNotes() = default;
+    // The notes of the file at `fileURL`; 0 on failure.
+    virtual intptr_t Open(const std::u16string& fileURL, bool forReading) = 0;
+    virtual void Close(intptr_t handle) = 0;
+    virtual std::vector<std::u16string> GetKeys(intptr_t handle) = 0;
+    virtual bool GetNote(intptr_t handle, const std::u16string& key, std::u16string& value) = 0;
+    virtual void SetNote(intptr_t handle, const std::u16string& key, const std::u16string& value) = 0;
+    virtual void RemoveNote(intptr_t handle, const std::u16string& key) = 0;
 };
 
 // What the folders read of a STYLE or LINK run.
@@ -168,7 +211,10 @@ public:
     const FileStamp& GetFileStamp() const { return m_fileStamp; }
 
     size_t GetChildCount() const { return m_children.size(); }
-    StyleFolder* GetChild(size_t index) const { return index < m_children.size() ? m_children[index] : nullptr; }
+    StyleFolder* GetChild(size_t index) const
+    {
+        return index < m_children.size() ? m_children[index] : nullptr;
+    }
     const ChildEntry& GetChildEntry(size_t index) const { return m_childEntries.at(index); }
     const std::vector<StyleFolder*>* GetParents() const { return m_parents.get(); }
     StyleSetArray* GetStyleSets() const { return m_styleSets.get(); }
@@ -204,8 +250,8 @@ public:
     int AddImport(Import* import, int origin);
     static StyleFolder* ResolveSheetURL(std::u16string_view reference, StyleFolder* importer,
                                         const MediaQueryList* media, int origin);
-    static StyleFolder* GetExternalFolder(std::u16string url, StyleFolder* importer, const MediaQueryList* media,
-                                          int origin);
+    static StyleFolder* GetExternalFolder(std::u16string url, StyleFolder* importer,
+                                          const MediaQueryList* media, int origin);
     static bool WouldCreateCycle(StyleFolder* importer, StyleFolder* candidate);
     static bool HasMediaQueries(const StyleFolder* folder);
     // "List Styles For All Media Types": attach every sheet whatever its media.
@@ -217,14 +263,93 @@ public:
     // a binary file throws 16 and an HTML document 17.
     static std::u16string ReadSheetFile(const std::u16string& path, bool throwErrors);
     void RefreshFileStamp();
+    // The text of an "lxres:" sheet. The theme and dialog sheets depend on the user
+    // interface's fonts, which the window layer hands in through the provider.
+    bool GetBuiltInSheetText(std::u16string& text) const;
+    using BuiltInSheetProvider = std::u16string (*)(std::u16string_view lowerURL);
+    static void SetBuiltInSheetProvider(BuiltInSheetProvider provider);
+    // Whether a document with this path (or title) and default extension is a sheet file.
+    static bool IsStyleSheetDocument(std::u16string_view pathOrTitle, std::u16string_view defaultExtension);
+    // Puts "@charset" with the name in front of a text that has no such rule.
+    static std::u16string AddCharsetRule(std::u16string_view text, std::u16string_view newline,
+                                         std::u16string_view charsetName = u"UTF-8");
+    // The code page a text's leading @charset rule names; 65001 without one.
+    static int32_t GetCharsetCodePage(std::u16string_view text);
+    // Writes the sheet to its file, or with `saveAsPath` to a new file that gets a @charset
+    // rule. A sheet that lives only on a web server is not written (false). Throws Exception.
+    bool WriteSheet(const std::u16string* saveAsPath = nullptr);
+    // Reads the source again; a change is reported to the roots. Answers whether it changed.
+    bool ReloadFromSource(bool notify);
+    void OnRemoteSheetDownloaded(const std::u16string& localPath);
+
+    // Reports and refreshes.
+    void ReportChangeSinceText(std::u16string_view oldText, int32_t flag);
+    void ReportAllChanged() { ReportChangeSinceText({}, 0); }
+    void RefreshStyleSets();
+    virtual void RefreshSheetList() { Invalidate(); }
+    static void RefreshAllStyleSheets();
+    static void RecheckExternalSheets();
+    void RefreshRootsUpward(bool upward);
+    // Renames a class (".old" to ".new") in the selectors of this tree, committing what changed.
+    bool RenameClassInSelectors(std::u16string_view oldName, std::u16string_view newName);
+    static void AddMediaTypeListener(IStylesChangeListener* listener);
+    static void RemoveMediaTypeListener(IStylesChangeListener* listener);
+
+    // Attaching and detaching sheets. Kind 2 makes an @import, any other a LINK element.
+    static int AttachStyleSheet(StyleFolder* folder, std::u16string_view url, int32_t kind,
+                                std::u16string_view mediaText);
+    static void DetachStyleSheet(StyleFolder* folder, size_t index);
+    static int FindChildByURL(const StyleFolder* folder, std::u16string_view url);
+    // Removes the child for a URL: an @import (entry kind 2) of the page's STYLE elements, or
+    // a LINK or attached sheet; with `save` an external folder writes its sheet.
+    bool RemoveChildByURL(int32_t entryKind, std::u16string_view url, bool save, bool removeEmpty);
+    static std::u16string GetChildURL(const StyleFolder* folder, size_t index);
+    static std::u16string EnsureCssExtension(std::u16string_view path);
+    // Writes a new sheet file that starts with its @charset rule; never overwrites unless told to.
+    static int WriteNewStyleSheetFile(const std::u16string& path, std::u16string_view charsetName,
+                                      std::u16string_view text, bool overwrite);
+
+    // Landing changes.
+    static bool CommitStyleFolder(StyleFolder* folder, int32_t editType = 249);
+    static int SaveExternalSheet(StyleFolder* folder);
+    static void RevertExternalSheet(StyleFolder* folder);
 
     // The rule index.
     void IndexNewRule(Rule* rule);
     void ResetRuleIndex();
     void SetMatchMode(int32_t mode);
-    static bool FindSetBySelectorText(StyleFolder* folder, std::u16string_view selectorText, StyleFolder*& found,
-                                      int& number, bool mediaCheck);
+    static bool FindSetBySelectorText(StyleFolder* folder, std::u16string_view selectorText,
+                                      StyleFolder*& found, int& number, bool mediaCheck);
     Rule* FindRuleBySelectorText(std::u16string_view selectorText, int* position = nullptr) const;
+    // Puts a parsed rule into a rule list at `index` (appends past the end), its tokens in the
+    // matching place of the sheet's text.
+    static bool InsertRuleAt(RuleList* rules, std::unique_ptr<Rule> rule, size_t index);
+    // A rule of this folder or below, other than `skipSelectorText`, with the same declarations.
+    Rule* FindRuleWithSameDeclarations(const Rule* rule, std::u16string_view skipSelectorText) const;
+
+    // Walks, depth first; a callback answering false ends the walk (and the answer is false).
+    using FolderCallback = bool (*)(StyleFolder* folder, void* context);
+    using URLCallback = bool (*)(const std::u16string& url, void* context);
+    using SetCallback = bool (*)(StyleFolder* folder, StyleSet* set, void* context);
+    bool ForEachDescendantURL(URLCallback callback, void* context);
+    bool ForEachDescendant(FolderCallback callback, void* context);
+    bool ForEachChild(FolderCallback callback, void* context);
+    // Every child's sets first, then this folder's, in number order.
+    bool ForEachIndexedSet(SetCallback callback, void* context);
+
+    // Class names (which 0) or ID names (which 1) defined here and below, as the selectors
+    // write them; cached until the folder is invalidated.
+    void GetNames(std::set<std::u16string>& names, int which);
+    bool FindClassRules(std::u16string_view className, std::vector<DeclarationList*>* rules);
+    bool HasIdRule(std::u16string_view idName);
+    bool FindSheetDefiningClass(std::u16string_view className, std::u16string& url);
+    Rule* FindRuleContaining(const StyleSheetElement* element) const;
+    bool ContainsElement(const StyleSheetElement* element) const;
+    static bool ContainsElementFromTop(StyleFolder* folder, const StyleSheetElement* element);
+    int IndexOfRule(const Rule* rule) const;
+    static bool IsFolderOfDocument(StyleFolder* folder, const IStyleFolderDocument* document);
+    // Removes the rule at `position` of the sheet and files the rest again.
+    bool DeleteRuleAt(size_t position);
 
     // Change broadcasts.
     static void AddStylesChangeListener(IStylesChangeListener* listener);
@@ -246,9 +371,15 @@ protected:
     bool isReachedFrom(StyleFolder* candidate);
     void appendChild(StyleFolder* child, ChildEntry entry);
     void collectRoots(std::vector<StyleFolder*>& roots);
+    // Every folder below this one once (a shared sheet is met once however many paths lead
+    // to it), depth first; `childrenFirst` lists a folder after its children.
+    std::vector<StyleFolder*> uniqueDescendants(bool childrenFirst, bool includeSelf);
+    bool renameClass(std::u16string_view oldName, std::u16string_view newName, std::set<StyleFolder*>& seen);
     // Root kinds drop what they indexed of an old sheet before a new one comes in.
     virtual void releaseSheet(StyleSheet* old);
     void indexSheet();
+    // A shared sheet reached again may need its rules filed again for the new parent.
+    void reapplyForNewParent();
 
     std::u16string m_url;
     std::u16string m_baseURL;
@@ -302,10 +433,44 @@ public:
     // Each sheet attached by URL for the program's own use; failures skip the sheet.
     void AttachInternalSheets(const std::vector<std::u16string>& urls);
     Rule* FindRuleInEmbeddedSheets(std::u16string_view selectorText) const;
+    int IndexOfLinkRun(const IStyleFolderRun* run) const;
+    // Finds the child whose sheet holds the rule and removes the rule there; with
+    // `removeEmpty` a STYLE element left empty goes too.
+    bool DeleteRuleFromChildren(Rule* rule, bool removeEmpty = false, int mode = 0);
+    // Deletes an embedded child's STYLE element when its sheet holds nothing; mode 1 also
+    // requires the text to be empty once comment markers are taken out.
+    bool RemoveEmptyStyleElement(StyleFolder* child, int mode);
+    bool RemoveStyleElement(StyleFolder* child);
+
+    // The sheet that takes new rules: a sheet document's own, else the document's STYLE element.
+    StyleSheet* GetSheetForNewRules();
+    // Creates a rule in the sheet for new rules. Without a selector, `enteredName` (what the
+    // rule-name dialog gave) is used when it is one plain class, else a generated name.
+    Rule* CreateRule(std::u16string_view selectorText, std::u16string_view declarations,
+                     const std::set<std::u16string>* namesInUse = nullptr,
+                     const std::u16string* enteredName = nullptr);
+    // The next generated class name (the prefix and a number not used below this root); empty
+    // when no number is free.
+    std::u16string MakeAutoRuleName(const std::set<std::u16string>* namesInUse);
+    void AdjustAutoNameNumbers();
 
     size_t GetInactiveFolderCount() const { return m_inactiveFolders.size(); }
     std::vector<std::u16string>& GetExcludes() { return m_excludes; }
+    std::vector<std::u16string>& GetIncludes() { return m_includes; }
+    const std::vector<std::u16string>& GetTemplateIncludes() const { return m_templateIncludes; }
     bool IsExcluded(std::u16string_view url) const;
+    bool IsTemplateInclude(std::u16string_view url) const;
+
+    // Design-time lists: sheets the design view adds to a page or leaves out of it.
+    static void SetDesignNotes(IDesignNotes* notes);
+    static void ReadDesignTimeNotes(const std::u16string& filePath, std::u16string& includes,
+                                    std::u16string& excludes);
+    static void AddDesignTimeEntries(std::u16string_view baseURL, std::u16string_view siteRootURL,
+                                     std::u16string_view list, std::vector<std::u16string>& target);
+    void LoadDesignTimeLists();
+    void StoreDesignTimeLists();
+    // Each include as a child (origin 2 for a template's, else 1); failures skip the sheet.
+    void AttachDesignTimeSheets();
 
     int16_t m_nextAutoNameNumber = -1;
     int16_t m_lastAutoNameNumber = -1;
@@ -315,7 +480,7 @@ protected:
     void releaseSheet(StyleSheet* old) override;
 
 private:
-    IStyleFolderDocument* m_document = nullptr; // not owned; the document clears it when it dies
+    IStyleFolderDocument* m_document = nullptr;  // not owned; the document clears it when it dies
     std::vector<StyleFolder*> m_inactiveFolders; // one reference each
     std::vector<std::u16string> m_templateIncludes;
     std::vector<std::u16string> m_includes;
@@ -334,6 +499,7 @@ public:
     std::u16string GetDisplayName() const override;
     IStyleFolderRun* GetRun() const override { return m_styleRun; }
     void NotifySheetsReplaced() override;
+    void RefreshSheetList() override;
 
     // Reuse by a rebuild: the folder takes the parent and the sheet again.
     void Revive(StyleSheet* sheet, StyleFolder* parent, bool detached);
@@ -352,8 +518,8 @@ class StyleFolderExternal : public StyleFolder
 public:
     // Makes the folder and reads its file; a load failure throws after the partly built
     // folder is taken out of the registries and deleted.
-    static StyleFolderExternal* Create(const std::u16string& url, StyleFolder* parent, const MediaQueryList* media,
-                                       int origin);
+    static StyleFolderExternal* Create(const std::u16string& url, StyleFolder* parent,
+                                       const MediaQueryList* media, int origin);
 
     IStyleFolderDocument* GetDocument() const override { return nullptr; }
     std::u16string GetPath() const override;
