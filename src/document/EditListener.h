@@ -4,6 +4,7 @@
 
 #include "win/WinTypes.h"
 
+class EditDescriptor;
 struct RunRange;
 
 class EditListener
@@ -13,7 +14,7 @@ public:
     static constexpr HRESULT kWantsDeferredNotice = 0x40200;
 
     virtual ~EditListener() = default;
-    virtual HRESULT OnBeginEdit(const RunRange& beginRange, int editType) = 0;
+    virtual HRESULT OnBeginEdit(const RunRange& beginRange, const EditDescriptor& descriptor) = 0;
     virtual HRESULT OnWillChangeDocument(const RunRange& range, int editType) = 0;
     virtual HRESULT OnWillChangeRange(const RunRange& range, int editType) = 0;
     virtual HRESULT OnDidChangeRange(const RunRange& newSelection) = 0;

@@ -11,6 +11,7 @@
 #define E_UNEXPECTED (static_cast<HRESULT>(0x8000FFFFL))
 #endif
 
+class EditDescriptor;
 class EditListener;
 struct EditListenerEntry;
 struct RunRange;
@@ -21,7 +22,7 @@ public:
     ~IKernoDoc() override = default;
 
     // ---- the edit bracket ---------------------------------------------------
-    virtual HRESULT BeginEdit(const RunRange* range, int editType) = 0;
+    virtual HRESULT BeginEdit(const RunRange* range, const EditDescriptor& descriptor) = 0;
     virtual HRESULT EndEdit() = 0;
     virtual HRESULT WillChangeDocument(const RunRange& range) = 0;
     virtual HRESULT WillChangeRange(const RunRange& range) = 0;

@@ -1,5 +1,6 @@
 #include "document/KernoDoc.h"
 
+#include "document/DocumentEditHistory.h"
 #include "document/DocumentEditTypes.h"
 #include "document/EncodingDeclarations.h"
 #include "document/KernoLinkValidator.h"
@@ -89,7 +90,7 @@ bool HasUnmappableCharacters(int codePage, const std::u16string& text)
 }
 } // namespace
 
-KernoDoc::KernoDoc() : m_history(std::make_unique<NullDocumentHistory>()), m_host(&m_silentHost)
+KernoDoc::KernoDoc() : m_history(std::make_unique<DocumentEditHistory>()), m_host(&m_silentHost)
 {
     const int cp = GetPolicyNewDocumentCodePage();
     SetCodePage(cp);
@@ -168,7 +169,22 @@ const CString& KernoDoc::GetUniqueStamp()
 
 void KernoDoc::SetHistory(std::unique_ptr<IDocumentHistory> history)
 {
-    m_history = history ? std::move(history) : std::make_unique<NullDocumentHistory>();
+    m_history = history ? std::move(history) : std::make_unique<DocumentEditHistory>();
+    m_history->SourceReplaced(m_source);
+}
+
+EditHistory* KernoDoc::GetUndoHistory()
+{
+    auto* own = dynamic_cast<DocumentEditHistory*>(m_history.get());
+    return own ? &own->GetEditHistory() : nullptr;
+}
+
+void KernoDoc::ApplyUnicodeDefaults(bool documentTypeWantsSignature)
+{
+    const DocumentPreferences& preferences = GetDocumentPreferences();
+    m_hasBOM = m_hasBOM || preferences.writeUnicodeSignatureUTF8 || documentTypeWantsSignature;
+    if (m_normalizationForm == 0)
+        m_normalizationForm = preferences.unicodeNormalizationForm;
 }
 
 void KernoDoc::SetHost(IDocumentHost* host)
@@ -280,7 +296,7 @@ BOOL KernoDoc::OnOpenDocument(LPCTSTR path)
     // Opening over an empty, idle document is one history step; a re-open is not.
     const bool recordStep = !IsInEdit() && m_source.empty();
     if (recordStep)
-        BeginEditBody(nullptr, DocEditType::kDocumentOpen, false);
+        BeginEditBody(nullptr, EditDescriptor(DocEditType::kDocumentOpen), false);
 
     std::u16string held;
     held.swap(m_source);
@@ -294,6 +310,7 @@ BOOL KernoDoc::OnOpenDocument(LPCTSTR path)
     {
         // Never lose what the document held when the new page cannot be read.
         m_source.swap(held);
+        m_history->SourceReplaced(m_source);
     }
 
     if (recordStep)
@@ -309,6 +326,9 @@ BOOL KernoDoc::OnOpenDocument(LPCTSTR path)
         }
         EndEditBody(false);
     }
+    // The text as read is the file's: undoing back to it leaves the page unmodified.
+    if (ok && !m_markupRepaired)
+        m_history->SetSavedPoint();
     return ok;
 }
 
@@ -326,7 +346,7 @@ HRESULT KernoDoc::ReopenDocumentFile(int editType, LPCTSTR path, unsigned flags)
     m_listeners.Walk(EditListenerEntry::kBeingCalled, [&](EditListenerEntry& e) {
         e.flags &= ~EditListenerEntry::kDeferredWaiting;
         if (e.listener)
-            e.listener->OnBeginEdit(whole, editType);
+            e.listener->OnBeginEdit(whole, EditDescriptor(editType));
     });
     // The notices below run as inside an edit.
     ++m_editDepth;
@@ -422,14 +442,15 @@ void KernoDoc::ParseText(const char16_t* text, int length, unsigned /*parseFlags
 {
     m_markupRepaired = false;
     if (!text)
-    {
         m_source.clear();
-        return;
+    else
+    {
+        std::size_t n = static_cast<std::size_t>(length);
+        if (length <= 0)
+            n = std::char_traits<char16_t>::length(text);
+        m_source.assign(text, n);
     }
-    std::size_t n = static_cast<std::size_t>(length);
-    if (length <= 0)
-        n = std::char_traits<char16_t>::length(text);
-    m_source.assign(text, n);
+    m_history->SourceReplaced(m_source);
 }
 
 HRESULT KernoDoc::GenerateSource(std::u16string& source)
@@ -538,14 +559,15 @@ BOOL KernoDoc::SaveDocument(LPCTSTR path, BOOL /*keepDependents*/)
 bool KernoDoc::UpdateLinksForNewFolder(LPCTSTR targetPath)
 {
     // An untitled page has no folder its links were made for.
-    if (m_pathName.IsEmpty() || m_updateLinksPreference == 0)
+    const int updateLinks = GetDocumentPreferences().updateLinksWhenFileChanges;
+    if (m_pathName.IsEmpty() || updateLinks == 0)
         return false;
     CString oldFolder, oldSiteRoot, newFolder, newSiteRoot;
     GetFolderAndSiteRootURLs(m_pathName, oldFolder, oldSiteRoot);
     GetFolderAndSiteRootURLs(CString(targetPath), newFolder, newSiteRoot);
     if (newFolder == oldFolder)
         return false;
-    if (m_updateLinksPreference == 1 &&
+    if (updateLinks == 1 &&
         m_host->ShowLocalizedMessage(u"link management/updateOnSaveAsPrompt", MB_YESNO) != IDYES)
         return false;
     KernoLinkValidator validator;
@@ -567,9 +589,9 @@ void KernoDoc::ReportFileError(const CFileException& error, bool /*saving*/)
 
 // ---- the edit bracket ----------------------------------------------------------------
 
-HRESULT KernoDoc::BeginEdit(const RunRange* range, int editType)
+HRESULT KernoDoc::BeginEdit(const RunRange* range, const EditDescriptor& descriptor)
 {
-    return BeginEditBody(range, editType, false);
+    return BeginEditBody(range, descriptor, false);
 }
 
 HRESULT KernoDoc::EndEdit()
@@ -577,8 +599,9 @@ HRESULT KernoDoc::EndEdit()
     return EndEditBody(false);
 }
 
-HRESULT KernoDoc::BeginEditBody(const RunRange* range, int editType, bool resuming)
+HRESULT KernoDoc::BeginEditBody(const RunRange* range, const EditDescriptor& descriptor, bool resuming)
 {
+    const int editType = descriptor.GetEditType();
     if (m_editDepth == 0)
         m_editCancelled = false;
     m_editTypeStack.push_back(m_currentEditType);
@@ -597,19 +620,20 @@ HRESULT KernoDoc::BeginEditBody(const RunRange* range, int editType, bool resumi
         m_deferredNoticeRequested = false;
         m_outerEditType = editType;
         m_editPhase = kPhaseInEdit;
-        m_history->OpenStep(editType, resuming);
+        m_history->OpenStep(descriptor, resuming);
         m_listeners.Walk(EditListenerEntry::kBeingCalled, [&](EditListenerEntry& e) {
             e.flags &= ~EditListenerEntry::kDeferredWaiting;
             if (e.listener)
-                e.listener->OnBeginEdit(begin, editType);
+                e.listener->OnBeginEdit(begin, descriptor);
         });
     }
     else
     {
-        if (m_editDepth == 2 && m_history->GetCurrentStepEditType() == m_outerEditType)
+        const EditDescriptor* open = m_history->GetOpenDescriptor();
+        if (m_editDepth == 2 && open && open->GetEditType() == m_outerEditType)
             m_outerEditType = editType;
         m_editPhase = kPhaseInEdit;
-        m_history->AddNestedDescriptor(editType, resuming);
+        m_history->AddNestedDescriptor(descriptor, resuming);
     }
     return S_OK;
 }
@@ -701,8 +725,8 @@ HRESULT KernoDoc::CancelEdit()
     if (!m_editTypeStack.empty())
         m_editTypeStack.pop_back();
 
-    // Only the outermost level has a step of its own to roll back.
-    const bool rollingBack = m_editDepth == 1 && m_history->BeginRollback();
+    // The history closes a nested level and rolls back only at the outermost one.
+    const bool rollingBack = m_history->BeginRollback();
     if (rollingBack)
     {
         const int savedType = m_currentEditType;
@@ -732,10 +756,10 @@ HRESULT KernoDoc::CancelEdit()
 const EditDescriptorInfo* KernoDoc::SuspendEdits()
 {
     const int depth = m_editDepth;
-    if (m_history->GetCurrentStepEditType() != 0)
+    if (const EditDescriptor* open = m_history->GetOpenDescriptor())
     {
         auto info = std::make_unique<EditDescriptorInfo>();
-        info->editType = m_history->GetCurrentStepEditType();
+        info->descriptor = *open;
         info->editCounter = g_editCounter;
         info->stepCount = m_history->GetStepCount();
         info->historyFlag = m_history->GetSuspendFlag();
@@ -754,7 +778,7 @@ HRESULT KernoDoc::ResumeEdits(const EditDescriptorInfo* info)
     auto freshBracket = [this] {
         m_editInfos.clear();
         m_currentEditInfo = nullptr;
-        return BeginEditBody(nullptr, DocEditType::kScriptCommand, false);
+        return BeginEditBody(nullptr, EditDescriptor(DocEditType::kScriptCommand), false);
     };
     if (!info)
         return freshBracket();
@@ -767,17 +791,17 @@ HRESULT KernoDoc::ResumeEdits(const EditDescriptorInfo* info)
                 return S_OK;
         return freshBracket();
     }
-    const int editType =
+    const EditDescriptor descriptor =
         m_history->GetStepCount() == m_currentEditInfo->stepCount && m_currentEditInfo->historyFlag
-            ? DocEditType::kScriptContinue
-            : m_currentEditInfo->editType;
+            ? EditDescriptor(DocEditType::kScriptContinue)
+            : m_currentEditInfo->descriptor;
     const int depth = m_currentEditInfo->depth;
     m_editInfos.erase(m_editInfos.begin());
     m_currentEditInfo = m_editInfos.empty() ? nullptr : m_editInfos.front().get();
     HRESULT result = S_OK;
     for (int i = 0; i < depth; ++i)
     {
-        result = BeginEditBody(nullptr, editType, true);
+        result = BeginEditBody(nullptr, descriptor, true);
         if (result < 0)
             break;
     }
@@ -879,10 +903,10 @@ void KernoDoc::ReplaceSourceText(const char16_t* text, std::size_t length, int e
     splice.inserted = std::u16string(next.substr(head, newSize - head - tail));
 
     const RunRange none;
-    BeginEdit(nullptr, editType ? editType : DocEditType::kEditSource);
+    BeginEdit(nullptr, EditDescriptor(editType ? editType : DocEditType::kEditSource));
     WillChangeRange(none);
-    SpliceSource(splice.offset, splice.removed.size(), splice.inserted);
     m_history->RecordSplice(splice);
+    SpliceSource(splice.offset, splice.removed.size(), splice.inserted);
     DidChangeRange(none, TRUE, FALSE);
     EndEdit();
     SetModifiedFlag(TRUE);
@@ -902,11 +926,16 @@ bool KernoDoc::ApplySplice(const SourceSplice& splice, bool reverse)
 {
     const std::u16string& expected = reverse ? splice.inserted : splice.removed;
     const std::u16string& replacement = reverse ? splice.removed : splice.inserted;
+    // Outside an edit no listener would hear of the change.
+    if (m_editDepth == 0 && !m_undoing)
+        return false;
     // A record that no longer matches the source would corrupt it: refuse it.
     if (splice.offset > m_source.size() || m_source.compare(splice.offset, expected.size(), expected) != 0)
         return false;
     const RunRange none;
     WillChangeRange(none);
+    if (!m_undoing)
+        m_history->RecordSplice(SourceSplice{splice.offset, expected, replacement});
     SpliceSource(splice.offset, expected.size(), replacement);
     DidChangeRange(none, FALSE, FALSE);
     return true;
@@ -919,14 +948,23 @@ HRESULT KernoDoc::RunUndoDriver(bool redo)
     if (redo ? !m_history->CanRedo() : !m_history->CanUndo())
         return S_FALSE;
     m_undoing = true;
-    m_currentEditType = redo ? DocEditType::kRedo : DocEditType::kUndo;
+    const EditDescriptor descriptor(redo ? DocEditType::kRedo : DocEditType::kUndo);
+    m_currentEditType = descriptor.GetEditType();
+    m_editPhase = kPhaseInEdit;
+    const RunRange none;
+    m_listeners.Walk(EditListenerEntry::kBeingCalled, [&](EditListenerEntry& e) {
+        e.flags &= ~EditListenerEntry::kDeferredWaiting;
+        if (e.listener)
+            e.listener->OnBeginEdit(none, descriptor);
+    });
     const bool done = redo ? m_history->Redo(*this) : m_history->Undo(*this);
     m_undoing = false;
+    m_editPhase = kPhaseClosingOuter;
     NotifyAfterEdit();
     m_currentEditType = 0;
     m_editPhase = kPhaseIdle;
-    if (done)
-        SetModifiedFlag(TRUE);
+    // Back at the saved text the page is as on disk again.
+    SetModifiedFlag(m_history->IsAtSavedPoint() ? FALSE : TRUE);
     return done ? S_OK : E_FAIL;
 }
 
@@ -938,9 +976,4 @@ HRESULT KernoDoc::Undo()
 HRESULT KernoDoc::Redo()
 {
     return RunUndoDriver(true);
-}
-
-unsigned NullDocumentHistory::GetEditTypeFlags(int editType) const
-{
-    return ::GetEditTypeFlags(editType);
 }

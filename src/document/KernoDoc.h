@@ -8,10 +8,13 @@
 // a builder is attached the document keeps the page's source text itself, which is what
 // GenerateSource answers. Saving therefore writes back exactly what was read.
 
+#include "document/DocumentPreferences.h"
 #include "document/EditListenerList.h"
 #include "document/IDocumentHistory.h"
 #include "document/IDocumentHost.h"
 #include "document/IKernoDoc.h"
+#include "editing/EditDescriptor.h"
+#include "editing/EditingServices.h"
 #include "mfc/CString.h"
 
 #include <functional>
@@ -20,18 +23,19 @@
 #include <vector>
 
 class CFile;
+class EditHistory;
 
 // The record of a suspended edit bracket.
 struct EditDescriptorInfo
 {
-    int editType = 0; // of the undo step that was open
+    EditDescriptor descriptor; // of the undo step that was open
     unsigned editCounter = 0;
     int stepCount = 0;
     int historyFlag = 0;
     int depth = 0; // bracket levels that were closed
 };
 
-class KernoDoc : public IKernoDoc
+class KernoDoc : public IKernoDoc, public EditReplayDocument
 {
 public:
     enum EditPhase
@@ -62,8 +66,13 @@ public:
     KernoDoc& operator=(const KernoDoc&) = delete;
 
     // ---- services ----------------------------------------------------------
+    // Null restores a new, empty undo history.
     void SetHistory(std::unique_ptr<IDocumentHistory> history);
     IDocumentHistory& GetHistory() { return *m_history; }
+    // The undo history's own object; null while a stand-in history is installed.
+    EditHistory* GetUndoHistory();
+    // At least 2 steps; lowering the limit trims the history.
+    void SetUndoLimit(int count) { m_history->SetLimit(count); }
     // Not owned; null restores the silent host.
     void SetHost(IDocumentHost* host);
     // Makes the file a save writes through (the framework's safe-replace CFile unless set).
@@ -142,15 +151,22 @@ public:
     // code pages, bytes kept from the file restored. Answers whether some character
     // could not be represented in the code page.
     bool EncodeTextForSave(const std::u16string& text, std::string& bytes) const;
-    // "Update Links when file change": 0 never, 1 ask, 2 always.
-    void SetUpdateLinksPreference(int value) { m_updateLinksPreference = value; }
+    // Sets the byte-order-mark flag from "Write Unicode Signature for UTF-8 Files" or the
+    // document type's wish (a set flag stays set), and takes the preferred normalisation
+    // form when the document has none.
+    void ApplyUnicodeDefaults(bool documentTypeWantsSignature);
     // Rewrites relative links for a save into the folder of `targetPath`, as one edit.
     bool UpdateLinksForNewFolder(LPCTSTR targetPath);
 
     // ---- the edit bracket -------------------------------------------------------
-    HRESULT BeginEdit(const RunRange* range, int editType) override;
+    HRESULT BeginEdit(const RunRange* range, const EditDescriptor& descriptor) override;
+    // An edit described by its type alone.
+    HRESULT BeginEdit(const RunRange* range, int editType)
+    {
+        return BeginEdit(range, EditDescriptor(editType));
+    }
     HRESULT EndEdit() override;
-    HRESULT BeginEditBody(const RunRange* range, int editType, bool resuming);
+    HRESULT BeginEditBody(const RunRange* range, const EditDescriptor& descriptor, bool resuming);
     HRESULT EndEditBody(bool suspending);
     HRESULT WillChangeDocument(const RunRange& range) override;
     HRESULT WillChangeRange(const RunRange& range) override;
@@ -185,13 +201,21 @@ public:
     // text is unchanged and `force` is FALSE.
     void ReplaceSourceText(const char16_t* text, std::size_t length, int editType, BOOL force);
     HRESULT SetDocumentSource(const char16_t* text, int length) override;
-    // Applies a recorded splice forwards or backwards, with change notices; the undo
-    // history calls it while it undoes or redoes a step.
+    // Applies a splice forwards or backwards, with change notices. The undo history calls
+    // it while it undoes or redoes a step; any other call is an edit of its own and is
+    // recorded in the open step.
     bool ApplySplice(const SourceSplice& splice, bool reverse);
     BOOL CanUndo() const override { return m_history->CanUndo(); }
     BOOL CanRedo() const override { return m_history->CanRedo(); }
     HRESULT Undo() override;
     HRESULT Redo() override;
+
+    // ---- replay of recorded steps ----------------------------------------------------
+    void BeginReplayEdit(EditDescriptor& descriptor) override { BeginEdit(nullptr, descriptor); }
+    void EndReplayEdit() override { EndEdit(); }
+    int GetEditState() override { return IsInEdit() ? 2 : 0; }
+    int GetCJKSetting() override { return m_cjkSetting; }
+    void SetCJKSetting(int value) override { m_cjkSetting = value; }
 
 private:
     HRESULT RunUndoDriver(bool redo);
@@ -221,8 +245,8 @@ private:
     int m_previousCodePage = -1;
     int m_requestedLoadCodePage = -1;
     int m_declaredCodePage = 65001;
-    int m_normalizationForm = kNormNone;
-    int m_updateLinksPreference = 1;
+    int m_normalizationForm = 0; // 0 until a form is chosen; saving then leaves the text as it is
+    int m_cjkSetting = 0;
 
     bool m_userDocument = false;
     bool m_internalDocument = false;

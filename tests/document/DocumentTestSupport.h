@@ -6,6 +6,7 @@
 #include "document/IDocumentHistory.h"
 #include "document/IDocumentHost.h"
 #include "document/KernoDoc.h"
+#include "editing/EditDescriptor.h"
 #include "runmodel/RunPosition.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ class LoggingListener : public EditListener
 {
 public:
     LoggingListener(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
-    HRESULT OnBeginEdit(const RunRange&, int) override { return Log("begin"); }
+    HRESULT OnBeginEdit(const RunRange&, const EditDescriptor&) override { return Log("begin"); }
     HRESULT OnWillChangeDocument(const RunRange&, int) override
     {
         Log("willDoc");
@@ -124,18 +125,26 @@ public:
         std::vector<SourceSplice> splices;
     };
 
-    unsigned GetEditTypeFlags(int) const override { return 0; }
     int GetStepCount() const override { return static_cast<int>(undo.size()); }
-    void OpenStep(int editType, bool resuming) override
+    void OpenStep(const EditDescriptor& d, bool resuming) override
     {
         if (resuming && isOpen)
             return;
-        open = Step{editType, {}, {}};
+        open = Step{d.GetEditType(), {}, {}};
+        openDescriptor = d;
         isOpen = true;
         ++opened;
     }
-    void AddNestedDescriptor(int editType, bool) override { open.nested.push_back(editType); }
-    void CloseNested(bool) override { ++nestedClosed; }
+    void AddNestedDescriptor(const EditDescriptor& d, bool) override
+    {
+        open.nested.push_back(d.GetEditType());
+        ++depth;
+    }
+    void CloseNested(bool) override
+    {
+        ++nestedClosed;
+        --depth;
+    }
     void CloseStep(bool suspending) override
     {
         if (suspending)
@@ -147,7 +156,8 @@ public:
             redo.clear();
         }
     }
-    int GetCurrentStepEditType() const override { return isOpen ? open.editType : 0; }
+    const EditDescriptor* GetOpenDescriptor() const override { return isOpen ? &openDescriptor : nullptr; }
+    void SourceReplaced(const std::u16string&) override { ++replaced; }
     void RecordSplice(const SourceSplice& s) override { open.splices.push_back(s); }
     bool CanUndo() const override { return !undo.empty(); }
     bool CanRedo() const override { return !redo.empty(); }
@@ -173,6 +183,12 @@ public:
     }
     bool BeginRollback() override
     {
+        // A nested level only closes.
+        if (depth > 0)
+        {
+            --depth;
+            return false;
+        }
         if (isOpen && !open.splices.empty())
             return true;
         isOpen = false;
@@ -189,15 +205,20 @@ public:
     void EndRollback() override { isOpen = false; }
     int GetSuspendFlag() const override { return suspendFlag; }
     void SetSavedPoint() override { ++savedPoints; }
+    bool IsAtSavedPoint() const override { return false; }
     void DropSavedPoint() override {}
     void ClearAll() override
     {
         undo.clear();
         redo.clear();
     }
+    void SetLimit(int) override {}
 
     Step open;
+    EditDescriptor openDescriptor;
     bool isOpen = false;
+    int depth = 0;
+    int replaced = 0;
     int opened = 0;
     int nestedClosed = 0;
     int savedPoints = 0;

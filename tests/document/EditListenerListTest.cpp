@@ -80,7 +80,7 @@ TEST(EditListenerListTest, RemovalDuringAfterEditIsDeferredAndTheWalkGoesOn)
     doc.AddEditListener(&b, 2, &eb);
     doc.AddEditListener(&c, 1, nullptr);
     b.onAfterEdit = [&] { EXPECT_EQ(doc.RemoveEditListener(eb), S_OK); };
-    doc.BeginEdit(nullptr, 28);
+    doc.BeginEdit(nullptr, EditDescriptor(ET_EDIT_SOURCE));
     doc.EndEdit();
     EXPECT_EQ(log,
               (std::vector<std::string>{"a:begin", "b:begin", "c:begin", "a:after", "b:after", "c:after"}));
@@ -93,7 +93,7 @@ TEST(EditListenerListTest, RemovalDuringAfterEditIsDeferredAndTheWalkGoesOn)
         doc.AddEditListener(&d, 0, nullptr);
         a.onAfterEdit = nullptr;
     };
-    doc.BeginEdit(nullptr, 28);
+    doc.BeginEdit(nullptr, EditDescriptor(ET_EDIT_SOURCE));
     doc.EndEdit();
     EXPECT_EQ(log, (std::vector<std::string>{"a:begin", "c:begin", "a:after", "c:after", "d:after"}));
 }

@@ -1,5 +1,6 @@
 #include "DocumentTestSupport.h"
 
+#include "document/DocumentEditHistory.h"
 #include "document/DocumentEditTypes.h"
 
 using namespace doctest;
@@ -32,9 +33,9 @@ TEST_F(KernoDocEditTest, NestedBracketsMakeOneStepAndOneRoundOfNotices)
     doc.AddEditListener(&a, 0, nullptr);
     const RunRange none;
 
-    doc.BeginEdit(nullptr, DocEditType::kEditSource);
+    doc.BeginEdit(nullptr, EditDescriptor(DocEditType::kEditSource));
     EXPECT_TRUE(doc.IsOutermostEdit());
-    doc.BeginEdit(nullptr, DocEditType::kTyping);
+    doc.BeginEdit(nullptr, EditDescriptor(DocEditType::kTyping));
     EXPECT_FALSE(doc.IsOutermostEdit());
     EXPECT_EQ(doc.GetCurrentEditType(), DocEditType::kTyping);
     doc.WillChangeRange(none);
@@ -69,7 +70,7 @@ TEST_F(KernoDocEditTest, ListenersAreCalledInDescendingPriority)
     doc.AddEditListener(&mid1, 10, nullptr);
     doc.AddEditListener(&high, 100, nullptr);
     doc.AddEditListener(&mid2, 10, nullptr);
-    doc.BeginEdit(nullptr, DocEditType::kEditSource);
+    doc.BeginEdit(nullptr, EditDescriptor(DocEditType::kEditSource));
     doc.EndEdit();
     EXPECT_EQ(log, (std::vector<std::string>{"high:begin", "mid1:begin", "mid2:begin", "low:begin",
                                              "high:after", "mid1:after", "mid2:after", "low:after"}));
@@ -84,7 +85,7 @@ TEST_F(KernoDocEditTest, DeferredNoticesComeOnceAfterTheWholeEdit)
     doc.AddEditListener(&b, 2, nullptr);
     doc.AddEditListener(&c, 1, nullptr);
     const RunRange none;
-    doc.BeginEdit(nullptr, DocEditType::kEditSource);
+    doc.BeginEdit(nullptr, EditDescriptor(DocEditType::kEditSource));
     doc.WillChangeRange(none);
     doc.DidChangeRange(none, FALSE, FALSE);
     doc.WillChangeRange(none);
@@ -169,7 +170,7 @@ TEST_F(KernoDocEditTest, UndoDriverTellsListenersAndRefusesStaleRecords)
     doc.SetDocumentSource(u"<p>two</p>", 0);
     log.clear();
     EXPECT_EQ(doc.Undo(), S_OK);
-    EXPECT_EQ(log, (std::vector<std::string>{"a:will", "a:did", "a:after"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:begin", "a:will", "a:did", "a:after"}));
     EXPECT_EQ(Source(), u"<p>one</p>");
 
     // A record that no longer matches the text is refused instead of corrupting it.
@@ -178,7 +179,7 @@ TEST_F(KernoDocEditTest, UndoDriverTellsListenersAndRefusesStaleRecords)
     EXPECT_EQ(Source(), u"<p>one</p>");
 
     // No undo from inside an edit.
-    doc.BeginEdit(nullptr, DocEditType::kEditSource);
+    doc.BeginEdit(nullptr, EditDescriptor(DocEditType::kEditSource));
     EXPECT_EQ(doc.Undo(), E_UNEXPECTED);
     doc.EndEdit();
 }
@@ -200,7 +201,7 @@ TEST_F(KernoDocEditTest, CancelRollsBackTheOpenStep)
     doc.ParseText(u"<p>start</p>", 0, 0, FALSE);
     LoggingListener a("a", log);
     doc.AddEditListener(&a, 0, nullptr);
-    doc.BeginEdit(nullptr, DocEditType::kEditSource);
+    doc.BeginEdit(nullptr, EditDescriptor(DocEditType::kEditSource));
     const std::u16string one = u"<p>start one</p>", two = u"<p>start one two</p>";
     doc.ReplaceSourceText(one.data(), one.size(), 0, FALSE);
     doc.ReplaceSourceText(two.data(), two.size(), 0, FALSE);
@@ -213,7 +214,7 @@ TEST_F(KernoDocEditTest, CancelRollsBackTheOpenStep)
     EXPECT_TRUE(history->undo.empty());
     EXPECT_EQ(doc.CancelEdit(), E_UNEXPECTED);
     // The next edit starts clean.
-    doc.BeginEdit(nullptr, DocEditType::kEditSource);
+    doc.BeginEdit(nullptr, EditDescriptor(DocEditType::kEditSource));
     EXPECT_FALSE(doc.WasEditCancelled());
     doc.EndEdit();
 }
@@ -240,8 +241,8 @@ TEST_F(KernoDocEditTest, SuspendedEditsResumeIntoTheSameStep)
         SpliceHistory* hist = h.get();
         hist->suspendFlag = c.suspendFlag;
         d.SetHistory(std::move(h));
-        d.BeginEdit(nullptr, DocEditType::kEditSource);
-        d.BeginEdit(nullptr, DocEditType::kTyping);
+        d.BeginEdit(nullptr, EditDescriptor(DocEditType::kEditSource));
+        d.BeginEdit(nullptr, EditDescriptor(DocEditType::kTyping));
         const EditDescriptorInfo* info = d.SuspendEdits();
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->depth, 2);
@@ -267,7 +268,7 @@ TEST_F(KernoDocEditTest, ResumingWithoutARecordStartsAScriptCommand)
     // A record the queue no longer holds also starts afresh.
     EditDescriptorInfo stale;
     stale.editCounter = 12345;
-    doc.BeginEdit(nullptr, DocEditType::kEditSource);
+    doc.BeginEdit(nullptr, EditDescriptor(DocEditType::kEditSource));
     ASSERT_NE(doc.SuspendEdits(), nullptr);
     EXPECT_EQ(doc.ResumeEdits(&stale), S_OK);
     EXPECT_EQ(doc.GetCurrentEditType(), DocEditType::kScriptCommand);
@@ -276,7 +277,7 @@ TEST_F(KernoDocEditTest, ResumingWithoutARecordStartsAScriptCommand)
 
 TEST(KernoDocEditTypesTest, DefaultHistoryAnswersTheEditTypeTable)
 {
-    NullDocumentHistory h;
+    DocumentEditHistory h;
     EXPECT_TRUE(h.GetEditTypeFlags(DocEditType::kDocumentOpen) & DocEditTypeFlag::kLoad);
     EXPECT_EQ(h.GetEditTypeFlags(-5), 0u);
 }

@@ -83,11 +83,14 @@ TEST(KernoLinkValidatorTest, SaveIntoAnotherFolderRewritesRelativeLinks)
         RecordingHost host;
         host.answer = c.answer;
         doc.SetHost(&host);
-        doc.SetUpdateLinksPreference(c.preference);
+        DocumentPreferences preferences = GetDocumentPreferences();
+        preferences.updateLinksWhenFileChanges = c.preference;
+        SetDocumentPreferences(preferences);
         ASSERT_TRUE(doc.OnOpenDocument(PathText(page).c_str()));
         const auto target = folder / "pages" / "deep" / "page.html";
         ASSERT_TRUE(doc.SaveDocument(PathText(target).c_str(), FALSE));
         EXPECT_EQ(ReadBytes(target), c.expected);
         EXPECT_EQ(host.keys.size(), c.preference == 1 ? 1u : 0u);
     }
+    SetDocumentPreferences(DocumentPreferences());
 }

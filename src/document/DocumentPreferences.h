@@ -1,0 +1,20 @@
+#pragma once
+// The preferences the document core reads. The preference store comes later in the
+// build order, so the application copies the values here when it loads or changes
+// the general preferences.
+
+struct DocumentPreferences
+{
+    // "Update Links when file change": 0 never, 1 ask, 2 always.
+    int updateLinksWhenFileChanges = 1;
+    // "Write Unicode Signature for UTF-8 Files".
+    bool writeUnicodeSignatureUTF8 = false;
+    // "Unicode Normalization Form": 1 none, 2 D, 3 C, 4 KD, 5 KC.
+    int unicodeNormalizationForm = 3;
+    // "Active Document Undo" as it was at start-up: off makes related documents share
+    // one undo timeline.
+    bool activeDocumentUndo = false;
+};
+
+const DocumentPreferences& GetDocumentPreferences();
+void SetDocumentPreferences(const DocumentPreferences& preferences);
