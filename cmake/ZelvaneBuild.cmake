@@ -57,23 +57,29 @@ function(zv_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# zv_add_test(<name> [SOURCES ...] LIBS ...)
+# zv_add_test(<name> [QT_APPLICATION] [SOURCES ...] LIBS ...)
 # A GoogleTest program registered with CTest (every .cpp of the folder without SOURCES).
 # tests/TestEnvironment.cpp makes it run windowless, with ZV_TEST_TMP naming a scratch
-# folder of its own and the project's sanitizer settings.
+# folder of its own and the project's sanitizer settings; QT_APPLICATION adds the one
+# QApplication that window tests need.
 function(zv_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "QT_APPLICATION" "" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_SOURCES)
         file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()
     if(NOT ARG_SOURCES)
         return()
     endif()
+    if(ARG_QT_APPLICATION)
+        list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/QtTestEnvironment.cpp)
+        list(APPEND ARG_LIBS Qt6::Widgets)
+    endif()
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestEnvironment.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         ZV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
         ZV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        ZV_TEST_NAME="${name}"
         ZV_TEST_TMP_DEFAULT="${CMAKE_BINARY_DIR}/test-tmp/${name}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST

@@ -1,4 +1,5 @@
-// One QApplication for the suite, made before the first test (windows need it).
+// One QApplication for a suite of window tests, made before the first test (windows need
+// it); zv_add_test(... QT_APPLICATION ...) links it in.
 
 #include <QApplication>
 #include <QFont>
@@ -12,7 +13,7 @@ public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "controls_tests";
+        static char name[] = ZV_TEST_NAME;
         static char* argv[] = {name, nullptr};
         m_app = new QApplication(argc, argv);
         // A fixed font keeps text metrics and pixels stable.
