@@ -327,21 +327,7 @@ bool StyleFolder::InsertRuleAt(RuleList* rules, std::unique_ptr<Rule> rule, size
 {
     if (index >= rules->GetCount())
         return rules->InsertItem(std::move(rule)) >= 0;
-    Rule* at = rules->GetItem(index);
-    if (StyleTokenNode* before = GetTokenBefore(at))
-        return rules->InsertItemAtBase(rule.release(), before, index) >= 0;
-    // The rule at `index` opens the token list, which cannot take tokens in front: place the
-    // new rule after it and exchange the two texts.
-    std::u16string existing = at->GetSourceText();
-    std::u16string incoming = rule->GetSourceText();
-    if (rules->InsertItemAtBase(rule.release(), at->GetLastToken(), index + 1) < 0)
-        return false;
-    std::unique_ptr<Rule> first, second;
-    StyleParser::UnderConstructionStack firstBuilder(incoming), secondBuilder(existing);
-    if (!firstBuilder.ParseRule(first) || !secondBuilder.ParseRule(second) || !first || !second)
-        return false;
-    return ReplaceStyleElement(rules->GetItem(index), std::move(first)) &&
-           ReplaceStyleElement(rules->GetItem(index + 1), std::move(second));
+    return rules->InsertItemAtBase(rule.release(), nullptr, index) >= 0;
 }
 
 StyleSheet* StyleFolderDocRoot::GetSheetForNewRules()

@@ -222,8 +222,6 @@ int StyleMover::place(size_t k, StyleFolder* target, int& insertIndex, bool copy
                           : static_cast<size_t>(insertIndex);
     if (!StyleFolder::InsertRuleAt(rules, std::move(rule), position))
         return 2;
-    // The exchange of texts at the front of a sheet makes new elements: find the rule again.
-    added = rules->GetItem(std::min(position, rules->GetCount() - 1));
     target->RefreshStyleSets();
 
     PersistentRuleKey placed{RuleKey(added, target)};

@@ -555,12 +555,17 @@ DeclarationList* UnderConstructionStack::buildDeclarationList()
                     open->token.text.insert(0, leading.substr(end - 1));
                     leading.resize(end - 1);
                 }
-                else if (list->GetCount() > 0 && prev && trim(prev->token.trailing) == u"/*")
+                else if (prev)
                 {
+                    // The opener may sit on the token before, the "{" of the rule included.
                     std::u16string& trailing = prev->token.trailing;
-                    size_t at = trailing.rfind(u"/*");
-                    open->token.text.insert(0, trailing.substr(at));
-                    trailing.resize(at);
+                    size_t tail = trailing.find_last_not_of(u" \t\n\r\f");
+                    if (tail != std::u16string::npos && tail >= 1 &&
+                        trailing.compare(tail - 1, 2, u"/*") == 0)
+                    {
+                        open->token.text.insert(0, trailing.substr(tail - 1));
+                        trailing.resize(tail - 1);
+                    }
                 }
             }
             list->AppendParsed(d);

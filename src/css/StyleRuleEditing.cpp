@@ -124,10 +124,7 @@ bool CreateRuleInFolder(StyleFolder* folder, std::u16string_view selector, std::
     Rule* added = rule.get();
     size_t position =
         folder == insertFolder && insertIndex >= 0 ? static_cast<size_t>(insertIndex) : rules->GetCount();
-    bool placed = StyleFolder::InsertRuleAt(rules, std::move(rule), position);
-    // Placing at the front of a sheet makes the rule anew: take it from its position.
-    added = rules->GetItem(std::min(position, rules->GetCount() - 1));
-    if (!placed)
+    if (!StyleFolder::InsertRuleAt(rules, std::move(rule), position))
         return false;
     StyleFolder* owner = StyleFolder::FromStyleSheetElement(sheet);
     (owner ? owner : folder)->IndexNewRule(added);

@@ -1,5 +1,6 @@
 #include "css/StyleSet.h"
 
+#include "css/StyleParser.h"
 #include "css/StyleSheetElement.h"
 
 #include <algorithm>
@@ -112,6 +113,48 @@ size_t StyleSet::AddRuleEntry(Rule* rule, int32_t origin)
     if (!selectors || selectors->GetCount() == 0)
         throw std::out_of_range("rule without selectors");
     return InsertByKey(StyleSetEntry::Make(selectors->GetItem(0), rule->GetDeclarations(), origin));
+}
+
+void StyleSet::RemoveEntryAt(size_t index)
+{
+    if (index >= m_entries.size())
+        throw std::out_of_range("style set entry");
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+    m_importantState = -1;
+}
+
+size_t StyleSet::SplitGroupedEntry(size_t index, StyleSheet* sheet, int32_t origin)
+{
+    if (index >= m_entries.size())
+        throw std::out_of_range("style set entry");
+    const StyleSetEntry& entry = m_entries[index];
+    auto* selector = const_cast<FullSelector*>(entry.selector);
+    StyleSheetElement* parent = selector ? selector->GetParent() : nullptr;
+    if (!parent || parent->GetType() != SET_SELECTOR_LIST || !entry.declarations || !sheet ||
+        !sheet->GetRules())
+        return index;
+    auto* selectors = static_cast<SelectorList*>(parent);
+    int position = selectors->IndexOf(selector);
+    if (selectors->GetCount() < 2 || position < 0)
+        return index;
+    // The block is copied with its source, so its comments and disabled declarations come along.
+    std::u16string block = entry.declarations->GetSourceText();
+    size_t start = block.find_first_not_of(u" \t\r\n\f");
+    block = start == std::u16string::npos
+                ? std::u16string()
+                : block.substr(start, block.find_last_not_of(u" \t\r\n\f") - start + 1);
+    std::u16string text = selector->GetText() + u" { " + block + u" } ";
+    StyleParser::UnderConstructionStack builder(text);
+    std::unique_ptr<Rule> rule;
+    if (!builder.ParseRule(rule) || !rule || !rule->GetSelectors() || rule->GetSelectors()->GetCount() != 1)
+        return index;
+    Rule* added = rule.get();
+    // The new rule goes in before the selector leaves its group, so a failure loses nothing.
+    if (sheet->GetRules()->InsertItem(std::move(rule)) < 0)
+        return index;
+    selectors->RemoveAt(static_cast<size_t>(position));
+    RemoveEntryAt(index);
+    return AddRuleEntry(added, origin);
 }
 
 void StyleSet::Merge(const StyleSet& source, int mode)

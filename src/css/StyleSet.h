@@ -90,6 +90,12 @@ public:
     size_t AddRuleEntry(Rule* rule, int32_t origin);
     // 0: insert each by key; 1: append in order.
     void Merge(const StyleSet& source, int mode);
+    // Later entries move down. Throws std::out_of_range for an index outside the set.
+    void RemoveEntryAt(size_t index);
+    // When the entry's selector is one of several in its rule, moves it into a rule of its own
+    // (with a copy of the block) added to `sheet`, and answers the new entry's index; else
+    // answers `index`. Throws std::out_of_range for an index outside the set.
+    size_t SplitGroupedEntry(size_t index, StyleSheet* sheet, int32_t origin);
 
     // 1 when A wins, -1 when B wins, 0 when neither.
     static int CompareCandidates(const Declaration* a, const StyleSetEntry* entryA, int indexA,
@@ -128,6 +134,8 @@ public:
     };
 
     bool m_singleRuleMode = false;
+    // Non-zero: an edit of a declaration in a grouped rule first splits the entry's selector off.
+    int32_t m_splitGroupedRules = 1;
 
 private:
     // The shorthand declaration that supplies `longhand` (and where), or null; `code` as

@@ -230,6 +230,16 @@ void StyleSetWriter::SetDeclaration(STYLE_PROPERTY_ID property, std::u16string_v
                 continue;
             if (existing->GetValueText() != value)
             {
+                if (m_set.m_splitGroupedRules)
+                {
+                    // Only the entry's own selector is to change: a grouped rule gives it up
+                    // first. Without a folder of the caller's the split rule stays in the
+                    // entry's own sheet: the scratch sheet would take it out of the page.
+                    bool ownSheet = !folder || !folder->sheet || folder->sheet == m_scratch.sheet;
+                    e = m_set.SplitGroupedEntry(e, ownSheet ? entries[e].sheet : folder->sheet,
+                                                ownSheet ? entries[e].origin : folder->origin);
+                    list = entries[e].declarations;
+                }
                 list->SetDeclarationValue(property, value);
                 if (!value.empty())
                     setDisabledState(list, property, disabled);

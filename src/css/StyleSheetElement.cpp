@@ -276,7 +276,14 @@ int StyleSheetElementArrayBase::InsertItemAtBase(StyleSheetElement* item, StyleT
     InvalidateCachedText();
     if (!item)
         return -1;
-    if (!after)
+    index = std::min(index, m_items.size());
+    if (!after && index < m_items.size() && m_items[index]->GetFirstToken())
+    {
+        // In front of an existing child: its tokens go right before that child's, at the very
+        // front of the token list when the child opens it.
+        after = GetTokenBefore(m_items[index]);
+    }
+    else if (!after)
     {
         bool ruleWithoutSelectors =
             m_parent && m_parent->GetType() == SET_RULE && !static_cast<Rule*>(m_parent)->m_selectors;
@@ -289,8 +296,9 @@ int StyleSheetElementArrayBase::InsertItemAtBase(StyleSheetElement* item, StyleT
         own = new StyleTokenList();
         item->SetTokenList(own);
     }
-    // A separator goes before the item when the previous item does not end with one.
-    if (!m_items.empty() && !m_items.back()->IsDisabled())
+    // A separator goes before the item when the child before it does not end with one; the
+    // first child has none before it.
+    if (index > 0 && !m_items[index - 1]->IsDisabled())
     {
         StyleTokenList separator(GetSeparator());
         StyleTokenNode* sepFirst = separator.First();
@@ -312,7 +320,6 @@ int StyleSheetElementArrayBase::InsertItemAtBase(StyleSheetElement* item, StyleT
     else
         SetTokenList(own);
     item->SetParent(this);
-    index = std::min(index, m_items.size());
     m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(index), item);
     OnTokensInserted(first, last);
     return static_cast<int>(index);
@@ -326,27 +333,67 @@ bool StyleSheetElementArrayBase::RemoveAt(size_t index)
     StyleSheetElement* item = m_items[index];
     StyleTokenNode* first = item->GetFirstToken();
     StyleTokenNode* last = item->GetLastToken();
+    StyleTokenNode* separatorBefore = nullptr;
     if (first && last && HasSeparatorTokens())
     {
-        // The separator after the item goes with it; for the last item, the one before it.
+        // One separator goes with the child: for a later child the one before it (a disabled
+        // child has none of its own), for the first the one after it, for the only child both.
+        auto isSeparator = [this](StyleTokenNode* node) {
+            return node && m_first && IsSeparatorToken(node->token) &&
+                   StyleTokenList::IsAtOrBefore(m_first, node) && StyleTokenList::IsAtOrBefore(node, m_last);
+        };
         StyleTokenNode* next = StyleTokenList::Next(last);
         StyleTokenNode* prev = StyleTokenList::Prev(first);
-        if (next && IsSeparatorToken(next->token) && StyleTokenList::IsAtOrBefore(next, m_last))
-            last = next;
-        else if (index > 0 && index + 1 == m_items.size() && prev && IsSeparatorToken(prev->token) &&
-                 StyleTokenList::IsAtOrBefore(m_first, prev))
-            first = prev;
+        if (m_items.size() == 1)
+        {
+            if (isSeparator(next))
+                last = next;
+            if (isSeparator(prev))
+                first = separatorBefore = prev;
+        }
+        else if (index == 0)
+        {
+            if (isSeparator(next))
+                last = next;
+        }
+        else if (!item->IsDisabled())
+        {
+            if (isSeparator(prev))
+                first = separatorBefore = prev;
+            else if (isSeparator(next))
+                last = next;
+        }
     }
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
     if (first && last && m_tokenList)
     {
-        // A comment in front of the item (say, the one before a rule) is no part of it.
-        if (first->token.leading.find(u"/*") != std::u16string::npos)
+        // Comments in front of the child (say, the one before a rule) and after a separator
+        // taken before it are no part of it: they stay.
+        auto hasComment = [](const std::u16string& trivia) {
+            return trivia.find(u"/*") != std::u16string::npos;
+        };
+        StyleTokenNode* after = StyleTokenList::Next(last);
+        StyleTokenNode* before = StyleTokenList::Prev(first);
+        std::u16string kept;
+        if (separatorBefore)
         {
-            if (StyleTokenNode* after = StyleTokenList::Next(last))
-                after->token.leading.insert(0, first->token.leading);
-            else if (StyleTokenNode* before = StyleTokenList::Prev(first))
-                before->token.trailing += first->token.leading;
+            // The separator after the child then ends the line as the removed one did.
+            const std::u16string& trailing = separatorBefore->token.trailing;
+            if (hasComment(trailing) && after && IsSeparatorToken(after->token) &&
+                !hasComment(after->token.trailing))
+                after->token.trailing = trailing;
+            else if (hasComment(separatorBefore->token.leading + trailing))
+                kept = separatorBefore->token.leading + trailing;
+        }
+        const std::u16string& leading = item->GetFirstToken()->token.leading;
+        if (hasComment(leading))
+            kept += leading;
+        if (!kept.empty())
+        {
+            if (after)
+                after->token.leading.insert(0, kept);
+            else if (before)
+                before->token.trailing += kept;
         }
         OnTokensRemoved(first, last);
         item->SetTokens(nullptr, nullptr);

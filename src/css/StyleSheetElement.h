@@ -168,9 +168,11 @@ public:
     // `after` (or where GetInsertAfterToken says), with separators as the list needs them.
     // The array takes ownership. Answers the index, or -1.
     int InsertItemBase(StyleSheetElement* item, StyleTokenNode* after);
-    // Like InsertItemBase but at `index` in the children.
+    // Like InsertItemBase but at `index` in the children; without `after`, the tokens go right
+    // before those of the child now at `index`.
     int InsertItemAtBase(StyleSheetElement* item, StyleTokenNode* after, size_t index);
-    // Removes a child with its tokens and the separator token that follows it.
+    // Removes a child with its tokens and one separator: the one before a later child, the one
+    // after the first, both around the only one.
     bool RemoveAt(size_t index);
     // Detaches a child without touching tokens; the caller takes ownership.
     StyleSheetElement* DetachAt(size_t index);

@@ -195,3 +195,97 @@ TEST(DeclarationListTest, GradientBackgroundImageWins)
         EXPECT_EQ(d->GetValueText(), c.winner);
     }
 }
+
+// Toggling and removing keep the sheet whole wherever the declaration stands, first included.
+TEST(DeclarationListTest, DisabledDeclarationsAnywhereInTheBlock)
+{
+    enum Action
+    {
+        Enable,
+        Disable,
+        Remove,
+    };
+    struct Case
+    {
+        const char* name;
+        const char16_t* css;
+        Action action;
+        size_t index; // for Remove
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"enable the first", u"p{/* [disabled]color:red; */ margin:0}", Enable, 0, u"p{color:red; margin:0}"},
+        {"enable the first on its own line", u"p {\n  /* [disabled]color: red; */\n  margin: 0\n}", Enable, 0,
+         u"p {\n  color: red;\n  margin: 0\n}"},
+        {"disable the first", u"p{color:red; margin:0}", Disable, 0,
+         u"p{/* [disabled]color:red;*/ margin:0}"},
+        {"remove the first disabled", u"p{/* [disabled]color:red; */ margin:0}", Remove, 0, u"p{margin:0}"},
+        {"remove the only disabled", u"p {\n  /* [disabled]color: red; */\n}", Remove, 0, u"p {\n}"},
+        {"remove a later disabled without a separator", u"p{top:0; /* [disabled]color:red; */ left:1px}",
+         Remove, 1, u"p{top:0; left:1px}"},
+        {"a later one takes the separator before it", u"p{top:0; left:1px ;width:2px}", Remove, 1,
+         u"p{top:0;width:2px}"},
+        {"the first takes the separator after it", u"p{top:0 ;left:1px; width:2px}", Remove, 0,
+         u"p{left:1px; width:2px}"},
+        {"the last takes the separator before it", u"p{top:0; left:1px}", Remove, 1, u"p{top:0}"},
+        {"the only one takes both", u"p{;top:0;}", Remove, 0, u"p{}"},
+        {"a comment after the separator stays", u"p {\n  top: 0; /* why */\n  left: 1px;\n  width: 2px\n}",
+         Remove, 1, u"p {\n  top: 0; /* why */\n  width: 2px\n}"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UnderConstructionStack builder(c.css);
+        std::unique_ptr<StyleSheet> sheet = builder.BuildStyleSheet();
+        ASSERT_EQ(sheet->GetSourceText(), c.css);
+        DeclarationList* list = sheet->GetRules()->GetItem(0)->GetDeclarations();
+        if (c.action == Remove)
+            ASSERT_TRUE(list->RemoveAt(c.index));
+        else
+            ASSERT_TRUE(list->SetPropertyDisabled(SP_COLOR, c.action == Disable));
+        EXPECT_EQ(sheet->GetSourceText(), c.expected);
+        UnderConstructionStack again(sheet->GetSourceText());
+        std::unique_ptr<StyleSheet> reparsed = again.BuildStyleSheet();
+        DeclarationList* fresh = reparsed->GetRules()->GetItem(0)->GetDeclarations();
+        EXPECT_TRUE(DeclarationList::SameDeclarations(list, fresh));
+        if (c.action != Remove)
+            EXPECT_EQ(list->IsPropertyDisabled(SP_COLOR), c.action == Disable);
+    }
+}
+
+// A declaration put in at a position sits there in the text, with one separator between neighbours.
+TEST(DeclarationListTest, InsertingAtAPosition)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* css;
+        size_t index;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"at the front", u"p{color:red}", 0, u"p{margin:0; color:red}"},
+        {"between two", u"p{top:0;left:1px}", 1, u"p{top:0;margin:0; left:1px}"},
+        {"after a disabled one", u"p{/* [disabled]top:0; */left:1px}", 1,
+         u"p{/* [disabled]top:0; */margin:0; left:1px}"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UnderConstructionStack builder(c.css);
+        std::unique_ptr<StyleSheet> sheet = builder.BuildStyleSheet();
+        DeclarationList* list = sheet->GetRules()->GetItem(0)->GetDeclarations();
+        // The token after which the new one goes: the "{" or the end of the declaration before it.
+        StyleTokenNode* after = c.index == 0 ? GetTokenBefore(list) : GetTokenBefore(list->GetItem(c.index));
+        UnderConstructionStack declaration(u"margin:0");
+        std::unique_ptr<Declaration> parsed;
+        ASSERT_TRUE(declaration.ParseDeclaration(parsed));
+        EXPECT_EQ(list->InsertItemAtBase(parsed.release(), after, c.index), static_cast<int>(c.index));
+        EXPECT_EQ(sheet->GetSourceText(), c.expected);
+        EXPECT_EQ(list->GetItem(c.index)->m_property, SP_MARGIN);
+        UnderConstructionStack again(sheet->GetSourceText());
+        std::unique_ptr<StyleSheet> reparsed = again.BuildStyleSheet();
+        EXPECT_TRUE(
+            DeclarationList::SameDeclarations(list, reparsed->GetRules()->GetItem(0)->GetDeclarations()));
+    }
+}

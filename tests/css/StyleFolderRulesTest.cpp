@@ -136,5 +136,41 @@ TEST_F(RulePage, DeletingARuleKeepsTheOtherRulesAndTheirIndex)
     EXPECT_FALSE(embedded->DeleteRuleAt(5));
 }
 
+// A rule put in at a position keeps its own element and lands at that place in the text, the
+// front of a sheet included.
+TEST(StyleFolderInsertRuleTest, RuleGoesToItsPosition)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* css;
+        size_t index;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"front of the token list", u".a{}\n.b{}\n", 0, u"em{}.a{}\n.b{}\n"},
+        {"the comment before a rule stays with it", u"/* c */ .a{}", 0, u"em{}/* c */ .a{}"},
+        {"between two", u".a{}\n.b{}\n", 1, u".a{}\nem{}.b{}\n"},
+        {"end", u".a{}", 1, u".a{}em{}"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StyleParser::UnderConstructionStack builder(c.css);
+        std::unique_ptr<StyleSheet> sheet = builder.BuildStyleSheet();
+        StyleParser::UnderConstructionStack ruleBuilder(u"em{}");
+        std::unique_ptr<Rule> rule;
+        ASSERT_TRUE(ruleBuilder.ParseRule(rule));
+        Rule* added = rule.get();
+        ASSERT_TRUE(StyleFolder::InsertRuleAt(sheet->GetRules(), std::move(rule), c.index));
+        EXPECT_EQ(sheet->GetRules()->GetItem(c.index), added);
+        EXPECT_EQ(added->GetSourceText(), u"em{}");
+        EXPECT_EQ(sheet->GetSourceText(), c.expected);
+        // The spans grew to cover the new tokens.
+        EXPECT_EQ(sheet->GetRules()->GetFirstToken(), sheet->GetRules()->GetItem(0)->GetFirstToken());
+        EXPECT_EQ(sheet->GetFirstToken(), sheet->GetTokenList()->First());
+    }
+}
+
 } // namespace
 } // namespace css::testing

@@ -89,7 +89,8 @@ TEST(StyleSelectorsTest, EditsKeepTheRestOfTheSheet)
     int index = -1;
     ASSERT_TRUE(list->ReplaceSelector(u"P.x  ", u"em", index));
     EXPECT_EQ(index, 2);
-    EXPECT_EQ(sheet->GetSourceText(), u"/* a */ H1 , Div , em{ color: red }\nq{}");
+    // A later selector goes with the comma before it.
+    EXPECT_EQ(sheet->GetSourceText(), u"/* a */ H1 ,Div , em{ color: red }\nq{}");
     ASSERT_TRUE(list->RemoveSelectorByText(u"H1")); // the comment before it is no part of its text
     EXPECT_EQ(sheet->GetSourceText(), u"/* a */ Div , em{ color: red }\nq{}");
     EXPECT_FALSE(list->RemoveSelectorByText(u"nothing"));

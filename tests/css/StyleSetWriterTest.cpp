@@ -440,3 +440,66 @@ TEST(StyleSetWriterTest, EveryPathLeavesTextThatReadsBack)
                 }
     }
 }
+
+// An edit of a grouped rule changes only the rule of the entry's own selector, as the set asks.
+TEST(StyleSetWriterTest, GroupedRulesSplitBeforeAnEdit)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* css;
+        STYLE_PROPERTY_ID property;
+        const char16_t* value;
+        bool disabled;
+        int32_t split;
+        const char16_t* expected; // the whole sheet afterwards
+    };
+    const Case cases[] = {
+        {"the selector leaves its group", u"h1, p{color:red; margin:0}", SP_COLOR, u"blue", false, 1,
+         u"p{color:red; margin:0}h1 {\n\tcolor: blue;\n\tmargin: 0\n} "},
+        {"one of three", u"h1 , p, em {color:red}", SP_COLOR, u"blue", false, 1,
+         u"p, em {color:red}h1 {\n\tcolor: blue\n} "},
+        {"a removal splits too", u"h1, p{color:red; margin:0}", SP_COLOR, u"", false, 1,
+         u"p{color:red; margin:0}h1 {\n\tmargin: 0\n} "},
+        {"comments and disabled declarations come along", u"h1, p{color:red /* c */; /* [disabled]top:0; */}",
+         SP_COLOR, u"blue", false, 1,
+         u"p{color:red /* c */; /* [disabled]top:0; */}h1 {\n\tcolor: blue /* c */;\n\t/* [disabled]top:0; "
+         u"*/\n} "},
+        {"a single selector is edited in place", u"h1{color:red}", SP_COLOR, u"blue", false, 1,
+         u"h1{\n\tcolor: blue\n}"},
+        {"only the flag changes: no split", u"h1, p{color:red}", SP_COLOR, u"red", true, 1,
+         u"h1, p{/* [disabled]color:red; */}"},
+        {"splitting turned off", u"h1, p{color:red}", SP_COLOR, u"blue", false, 0,
+         u"h1, p{\n\tcolor: blue\n}"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SheetSet s(c.css);
+        s.set.m_splitGroupedRules = c.split;
+        StyleSetWriter writer(s.set);
+        StyleWriteFolder folder{s.sheet.get(), 0};
+        writer.SetPropertyValue(c.property, c.value, &folder, c.disabled, false, false, false, false, false);
+        EXPECT_EQ(s.sheet->GetWholeText(), c.expected);
+        // The set now describes the edited rule through the entry's own selector.
+        ASSERT_EQ(s.set.GetCount(), 1u);
+        const StyleSetEntry& entry = s.set.GetEntries()[0];
+        EXPECT_EQ(entry.selector->GetText(), u"h1");
+        EXPECT_EQ(FindAncestorOfKind(entry.declarations, SET_RULE),
+                  FindAncestorOfKind(const_cast<FullSelector*>(entry.selector), SET_RULE));
+        UnderConstructionStack reread(s.sheet->GetWholeText());
+        EXPECT_EQ(reread.BuildStyleSheet()->GetSourceText(), s.sheet->GetWholeText());
+    }
+    SheetSet s(u"h1, p{color:red}");
+    {
+        SCOPED_TRACE("without a folder the split rule stays in the entry's own sheet");
+        SheetSet own(u"h1, p{color:red}");
+        StyleSetWriter writer(own.set);
+        writer.SetPropertyValue(SP_COLOR, u"blue", nullptr, false, false, false, false, false, false);
+        EXPECT_EQ(own.sheet->GetWholeText(), u"p{color:red}h1 {\n\tcolor: blue\n} ");
+        ASSERT_NE(writer.GetScratchSheet(), nullptr);
+        EXPECT_EQ(writer.GetScratchSheet()->GetRules()->GetCount(), 0u);
+    }
+    EXPECT_THROW(s.set.SplitGroupedEntry(1, s.sheet.get(), 0), std::out_of_range);
+    EXPECT_THROW(s.set.RemoveEntryAt(1), std::out_of_range);
+}
