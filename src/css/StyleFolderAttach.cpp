@@ -1,4 +1,5 @@
 #include "css/StyleFolder.h"
+#include "mfc/CString.h"
 
 #include "css/StyleIdentifiers.h"
 #include "css/StyleParser.h"
@@ -13,45 +14,12 @@ namespace css
 namespace
 {
 
-std::string toUtf8(std::u16string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (cp < 0x80)
-            out += static_cast<char>(cp);
-        else if (cp < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        else if (cp < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
 // Percent-encodes what may not stand in a URL (as UTF-8); "%" and the URL delimiters stay.
 std::u16string escapeURL(std::u16string_view url)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::u16string out;
-    for (unsigned char byte : toUtf8(url))
+    for (unsigned char byte : Utf16ToUtf8(url))
     {
         bool plain = byte > 0x20 && byte < 0x7F && byte != '"' && byte != '<' && byte != '>' &&
                      byte != '\\' && byte != '^' && byte != '`' && byte != '{' && byte != '|' && byte != '}';
@@ -98,14 +66,14 @@ int StyleFolder::WriteNewStyleSheetFile(const std::u16string& path, std::u16stri
                                         std::u16string_view text, bool overwrite)
 {
     std::error_code error;
-    std::string bytes = toUtf8(path);
+    std::string bytes = Utf16ToUtf8(path);
     if (!overwrite && std::filesystem::exists(bytes, error))
         return 0;
     FILE* file = std::fopen(bytes.c_str(), "wb");
     if (!file)
         return 0;
     std::string content =
-        toUtf8(u"@charset \"" + std::u16string(charsetName) + u"\";\n" + std::u16string(text));
+        Utf16ToUtf8(u"@charset \"" + std::u16string(charsetName) + u"\";\n" + std::u16string(text));
     bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
     return std::fclose(file) == 0 && written ? 1 : 0;
 }

@@ -1,4 +1,5 @@
 #include "css/StyleFolder.h"
+#include "mfc/CString.h"
 
 #include "css/StyleIdentifiers.h"
 #include "css/StyleParser.h"
@@ -19,39 +20,6 @@ std::vector<IStylesChangeListener*>& mediaTypeListeners()
 {
     static std::vector<IStylesChangeListener*> listeners;
     return listeners;
-}
-
-std::string toUtf8(std::u16string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (cp < 0x80)
-            out += static_cast<char>(cp);
-        else if (cp < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        else if (cp < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
 }
 
 // The file-exception cause of a failed open or write.
@@ -83,8 +51,8 @@ void writeFile(const std::u16string& path, std::u16string_view text)
 {
     if (path.empty())
         throw StyleFolder::Exception{2};
-    std::string bytes = toUtf8(text);
-    FILE* file = std::fopen(toUtf8(path).c_str(), "wb");
+    std::string bytes = Utf16ToUtf8(text);
+    FILE* file = std::fopen(Utf16ToUtf8(path).c_str(), "wb");
     if (!file)
         throw StyleFolder::Exception{causeOf(errno)};
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
