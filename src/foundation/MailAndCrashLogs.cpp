@@ -3,6 +3,7 @@
 #include "foundation/ConfigurationFolders.h"
 #include "foundation/LocalizedFormat.h"
 #include "foundation/LocalizedText.h"
+#include "foundation/URLFileFetch.h"
 #include "foundation/URLPathConversions.h"
 
 #include <minizip/unzip.h>
@@ -363,15 +364,12 @@ int ExtractZipArchive(void* archiveHandle, const CString& targetFolder, bool wit
     return 0;
 }
 
-bool GetLocalFileForURL(const CString& url, CString& path, void** cacheLock, bool /*reload*/)
+bool GetLocalFileForURL(const CString& url, CString& path, void** cacheLock, bool reload)
 {
     if (cacheLock)
         *cacheLock = nullptr;
     if (url.Left(5).CompareNoCase(u"file:") != 0)
-    {
-        path.Empty();
-        return false;
-    }
+        return FetchURLToCacheFile(url, path, cacheLock, reload);
     URLToLocalPath(url.GetString(), path);
     std::error_code ec;
     if (path.IsEmpty() || !fs::exists(path.ToUtf8(), ec))
@@ -382,5 +380,8 @@ bool GetLocalFileForURL(const CString& url, CString& path, void** cacheLock, boo
     return true;
 }
 
-void ReleaseURLCacheLock(void* /*cacheLock*/)
-{}
+void ReleaseURLCacheLock(void* cacheLock)
+{
+    if (cacheLock)
+        ReleaseURLCacheFile(cacheLock);
+}

@@ -70,7 +70,8 @@ int ExtractZipArchive(void* archive, const CString& targetFolder, bool withoutPa
 bool MakeDirectoryPath(const char* utf8Path);
 void SetFileTimeFromDos(const char* utf8Path, unsigned long dosDateTime);
 
-// The local file a URL names: for a file URL the file itself when it exists. Other URLs
-// have no local copy here and give false.
+// The local file a URL names: for a file URL the file itself when it exists; for a web or
+// FTP URL a downloaded cache file (".xml" added when its name has none), kept until
+// ReleaseURLCacheLock.
 bool GetLocalFileForURL(const CString& url, CString& path, void** cacheLock, bool reload);
 void ReleaseURLCacheLock(void* cacheLock);
