@@ -282,7 +282,9 @@ TEST(StyleSetWriterTest, SideListsAndJoins)
         std::u16string out;
         EXPECT_EQ(ComposeFourSides(c.top, c.right, c.bottom, c.left, out), c.composed);
         if (c.composed)
+        {
             EXPECT_EQ(out, c.expected);
+        }
     }
     std::u16string joined;
     EXPECT_TRUE(JoinNonEmpty(u"1px", u"", u"red", joined));

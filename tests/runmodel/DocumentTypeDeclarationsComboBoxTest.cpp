@@ -52,7 +52,9 @@ TEST_F(DoctypeChooserTest, FillsByKindAndDisablesWithoutDoctypes)
         EXPECT_EQ(chooser.List().IsEnabled(), c.enabled);
         EXPECT_EQ(Titles(), c.titles);
         if (c.enabled)
+        {
             EXPECT_EQ(chooser.List().GetCurSel(), 0);
+        }
     }
     chooser.Fill(nullptr, 0, nullptr);
     EXPECT_FALSE(chooser.List().IsEnabled());

@@ -98,7 +98,9 @@ TEST_F(DocumentTypeFilesTest, ExtensionConflicts)
         EXPECT_NE(FindDocumentTypeInfo(u"C"), nullptr); // the rest of the file is still read
         ASSERT_EQ(messages.size(), c.secondLoads ? 0u : 1u);
         if (!c.secondLoads)
+        {
             EXPECT_NE(messages[0].find("\"Second\""), std::string::npos) << messages[0];
+        }
     }
 }
 

@@ -310,7 +310,9 @@ TEST(RunTreeDiffRandom, ApplyingTheChangesAlwaysYieldsTheNewTree)
             RunTreeDiff::ApplyChanges(ctx, changed, changes, &doc);
         EXPECT_EQ(RunTreeBuilder::DumpChildren(&oldRoot), expected);
         if (a == b)
+        {
             EXPECT_EQ(differ, 0);
+        }
         factory.FreeChildren(&oldRoot);
         factory.FreeChildren(&newRoot);
         if (HasFailure())

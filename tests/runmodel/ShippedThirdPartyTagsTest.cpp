@@ -19,7 +19,9 @@ TEST(ShippedThirdPartyTags, DefinitionsLoad)
         (e.IsDirective() ? directives : tags).insert(name);
         EXPECT_GE(e.tagId, 4096u) << name;
         if (e.IsDirective())
+        {
             EXPECT_FALSE(e.endString.empty()) << name;
+        }
     }
     for (const char* d : {"PHP", "PHP_echo", "ASP", "ASP_comment", "JSP", "JSP_comment"})
         EXPECT_EQ(directives.count(d), 1u) << d;
