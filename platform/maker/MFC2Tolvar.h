@@ -67,8 +67,22 @@ public:
         SetScaleFactor(m_scale.Value());
         return TRUE;
     }
+    // The rectangle the drawing is confined to; clip savers keep and restore it with the clip region.
+    const RECT& GetStoredRect() const { return m_storedRect; }
+    void SetStoredRect(const RECT& rect) { m_storedRect = rect; }
+    // The offsets a context that draws from a scrolled origin subtracts from its coordinates.
+    int GetOriginX() const { return m_originX; }
+    int GetOriginY() const { return m_originY; }
+    void SetOrigin(int x, int y)
+    {
+        m_originX = x;
+        m_originY = y;
+    }
 
 private:
     dpi::ScaleRatio m_scale;
+    RECT m_storedRect{0, 0, 0, 0};
+    int m_originX = 0;
+    int m_originY = 0;
 };
 } // namespace MFC2Tolvar

@@ -6,9 +6,6 @@
 #include "mfc/ui/CWnd.h"
 #include "mfc/ui/MessageBox.h"
 
-#include "mfc/ui/WindowRecord.h"
-
-#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -32,21 +29,11 @@ CWnd* FindModalDialogOfProcess(CWnd* window)
     auto isModal = [](HWND h) {
         return h && ::IsWindowVisible(h) && (::GetWindowLong(h, GWL_STYLE) & kModalFrameStyle);
     };
-    // Every window of the layer belongs to this process.
-    if (window->GetStyle() & WS_CHILD)
-    {
-        for (HWND h = ::GetWindow(window->m_hWnd, GW_HWNDFIRST); h; h = ::GetWindow(h, GW_HWNDNEXT))
-            if (isModal(h))
-                return CWnd::FromHandle(h);
-        return nullptr;
-    }
-    // Top-level windows are siblings under the desktop, which the layer does not walk.
-    for (QWidget* widget : QApplication::topLevelWidgets())
-    {
-        const HWND h = zv::ui::hwndOfWidget(widget);
+    // Every window of the layer belongs to this process; children are searched among their siblings,
+    // top-level windows among the other top-level windows.
+    for (HWND h = ::GetWindow(window->m_hWnd, GW_HWNDFIRST); h; h = ::GetWindow(h, GW_HWNDNEXT))
         if (isModal(h))
             return CWnd::FromHandle(h);
-    }
     return nullptr;
 }
 

@@ -69,7 +69,7 @@ TEST_F(WindowQueriesTest, FindsOnlyAVisibleModalFrameAmongTheSiblings)
     EXPECT_EQ(FindModalDialogOfProcess(plain), modal);
     hiddenModal->ShowWindow(SW_SHOW);
     CWnd* found = FindModalDialogOfProcess(plain);
-    EXPECT_TRUE(found == modal || found == hiddenModal);
+    EXPECT_EQ(found, modal); // the newer window is higher in the stacking order
 }
 
 TEST_F(WindowQueriesTest, MessageBoxLeavesTheActiveViewAsItWas)

@@ -386,6 +386,18 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
     return handleOf(dc->select(o));
 }
 
+int GetClipRgn(HDC hdc, HRGN hrgn)
+{
+    DeviceContext* dc = dcFromHandle(hdc);
+    GdiObject* o = gdiFromHandle(hrgn);
+    if (!dc || !o || o->kind != GdiObject::Kind::Region)
+        return -1;
+    if (!dc->state.clip)
+        return 0;
+    static_cast<RegionObject*>(o)->region = *dc->state.clip;
+    return 1;
+}
+
 IMPLEMENT_DYNCREATE(CDC, CObject)
 IMPLEMENT_DYNAMIC(CPaintDC, CDC)
 IMPLEMENT_DYNAMIC(CClientDC, CDC)
@@ -734,6 +746,11 @@ int CDC::GetClipBox(LPRECT lpRect) const
     const QPoint br = dc->toLogical(box.bottomRight() + QPoint(1, 1));
     *lpRect = box.isEmpty() ? RECT{0, 0, 0, 0} : RECT{tl.x(), tl.y(), br.x(), br.y()};
     return visible.isEmpty() ? NULLREGION : visible.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int CDC::GetClipRgn(CRgn* pRgn) const
+{
+    return pRgn ? ::GetClipRgn(m_hDC, static_cast<HRGN>(pRgn->m_hObject)) : -1;
 }
 
 BOOL CDC::PtVisible(int x, int y) const

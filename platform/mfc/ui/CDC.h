@@ -79,6 +79,9 @@ public:
     int ExcludeClipRect(int x1, int y1, int x2, int y2);
     int ExcludeClipRect(LPCRECT lpRect);
     int GetClipBox(LPRECT lpRect) const;
+    // Copies the application clip region (device units) into pRgn: 1 when there is one, 0 when
+    // there is none, -1 on error.
+    int GetClipRgn(CRgn* pRgn) const;
     BOOL PtVisible(int x, int y) const;
     BOOL RectVisible(LPCRECT lpRect) const;
 
@@ -166,3 +169,4 @@ using CWindowDC = CClientDC;
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
+int GetClipRgn(HDC hdc, HRGN hrgn);

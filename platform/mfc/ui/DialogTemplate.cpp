@@ -67,6 +67,8 @@ constexpr StyleName kStyleNames[] = {
     {"WS_BORDER", WS_BORDER},
     {"WS_VSCROLL", WS_VSCROLL},
     {"WS_HSCROLL", WS_HSCROLL},
+    {"WS_CLIPSIBLINGS", WS_CLIPSIBLINGS},
+    {"WS_CLIPCHILDREN", WS_CLIPCHILDREN},
     {"BS_PUSHBUTTON", BS_PUSHBUTTON},
     {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON},
     {"BS_CHECKBOX", BS_CHECKBOX},
@@ -76,14 +78,21 @@ constexpr StyleName kStyleNames[] = {
     {"BS_AUTO3STATE", BS_AUTO3STATE},
     {"BS_GROUPBOX", BS_GROUPBOX},
     {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
+    {"BS_OWNERDRAW", BS_OWNERDRAW},
+    {"ES_LEFT", ES_LEFT},
     {"ES_CENTER", ES_CENTER},
     {"ES_RIGHT", ES_RIGHT},
     {"ES_MULTILINE", ES_MULTILINE},
+    {"ES_UPPERCASE", ES_UPPERCASE},
+    {"ES_LOWERCASE", ES_LOWERCASE},
+    {"ES_AUTOVSCROLL", ES_AUTOVSCROLL},
+    {"ES_NOHIDESEL", ES_NOHIDESEL},
     {"ES_PASSWORD", ES_PASSWORD},
     {"ES_AUTOHSCROLL", ES_AUTOHSCROLL},
     {"ES_READONLY", ES_READONLY},
     {"ES_NUMBER", ES_NUMBER},
     {"ES_WANTRETURN", ES_WANTRETURN},
+    {"SS_LEFT", SS_LEFT},
     {"SS_CENTER", SS_CENTER},
     {"SS_RIGHT", SS_RIGHT},
     {"SS_NOTIFY", SS_NOTIFY},
@@ -95,8 +104,19 @@ constexpr StyleName kStyleNames[] = {
     {"CBS_DROPDOWN", CBS_DROPDOWN},
     {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
     {"CBS_SORT", CBS_SORT},
+    {"SBS_HORZ", SBS_HORZ},
     {"SBS_VERT", SBS_VERT},
     {"TBS_VERT", TBS_VERT},
+    {"UDS_WRAP", UDS_WRAP},
+    {"UDS_SETBUDDYINT", UDS_SETBUDDYINT},
+    {"UDS_ALIGNRIGHT", UDS_ALIGNRIGHT},
+    {"UDS_ARROWKEYS", UDS_ARROWKEYS},
+    {"UDS_HORZ", UDS_HORZ},
+    {"UDS_NOTHOUSANDS", UDS_NOTHOUSANDS},
+    {"LVS_REPORT", LVS_REPORT},
+    {"LVS_SINGLESEL", LVS_SINGLESEL},
+    {"LVS_SHOWSELALWAYS", LVS_SHOWSELALWAYS},
+    {"LVS_NOCOLUMNHEADER", LVS_NOCOLUMNHEADER},
 };
 
 std::optional<DWORD> parseStyle(const QString& text)
@@ -323,7 +343,8 @@ bool loadDialogTemplate(const std::u16string& templateName, HWND hDlg)
     QWidget* dialogWidget = widgetOf(hDlg);
     if (templateName.empty() || !dialogWidget)
         return false;
-    std::optional<DialogSpec> dialogTemplate = readTemplate(QString::fromStdString(templatePath(templateName)));
+    std::optional<DialogSpec> dialogTemplate =
+        readTemplate(QString::fromStdString(templatePath(templateName)));
     if (!dialogTemplate)
         return false;
     // Check every control before creating any, so a bad template leaves the dialog empty.

@@ -39,6 +39,7 @@ thread_local DispatchFrame* t_frame = nullptr;
 thread_local DWORD t_messageTime = 0;
 
 HWND g_capture = nullptr;
+unsigned long long g_zCounter = 0;
 
 std::function<bool(MSG&)>& threadHandler()
 {
@@ -139,6 +140,24 @@ std::vector<WindowRecord*> childRecords(WindowRecord* record)
     std::vector<WindowRecord*> out;
     if (record && record->widget)
         collectChildRecords(record->widget, out);
+    return out;
+}
+
+// Top-level windows from the top of the stacking order down: topmost windows first.
+std::vector<WindowRecord*> topLevelRecords()
+{
+    std::vector<WindowRecord*> out;
+    {
+        std::lock_guard lock(g_recordsMutex);
+        for (WindowRecord* r : g_records)
+            if (!(r->style & WS_CHILD) && !r->destroying)
+                out.push_back(r);
+    }
+    std::sort(out.begin(), out.end(), [](const WindowRecord* a, const WindowRecord* b) {
+        const bool aTop = a->exStyle & WS_EX_TOPMOST;
+        const bool bTop = b->exStyle & WS_EX_TOPMOST;
+        return aTop != bTop ? aTop : a->zOrder > b->zOrder;
+    });
     return out;
 }
 
@@ -249,6 +268,7 @@ WindowRecord* attachRecord(QWidget* widget, LPCTSTR className, DWORD style, DWOR
     host->m_record = record;
     {
         std::lock_guard lock(g_recordsMutex);
+        record->zOrder = ++g_zCounter;
         g_records.insert(record);
     }
     return record;
@@ -572,18 +592,24 @@ HWND GetWindow(HWND hWnd, UINT uCmd)
     WindowRecord* record = recordFromHandle(hWnd);
     if (!record)
         return nullptr;
+    const bool child = record->style & WS_CHILD;
     if (uCmd == GW_CHILD)
     {
         auto children = childRecords(record);
         return children.empty() ? nullptr : handleOf(children.front());
     }
     if (uCmd == GW_OWNER)
-        return record->owner;
-    const HWND parent = GetParent(hWnd);
-    WindowRecord* parentRecord = recordFromHandle(parent);
-    if (!parentRecord || !(record->style & WS_CHILD))
-        return nullptr;
-    auto siblings = childRecords(parentRecord);
+        return child ? nullptr : record->owner;
+    std::vector<WindowRecord*> siblings;
+    if (child)
+    {
+        WindowRecord* parentRecord = recordFromHandle(GetParent(hWnd));
+        if (!parentRecord)
+            return nullptr;
+        siblings = childRecords(parentRecord);
+    }
+    else
+        siblings = topLevelRecords();
     auto it = std::find(siblings.begin(), siblings.end(), record);
     if (it == siblings.end())
         return nullptr;
@@ -1089,10 +1115,31 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
         widget->resize(std::max(cx, 0), std::max(cy, 0));
     if (!(uFlags & SWP_NOZORDER))
     {
+        WindowRecord* record = recordFromHandle(hWnd);
+        WindowRecord* afterRecord = recordFromHandle(hWndInsertAfter);
         if (QWidget* after = widgetOrNull(hWndInsertAfter))
+        {
             widget->stackUnder(after);
+            // Just below `after`: every top-level window above it keeps its place.
+            if (record && afterRecord && record != afterRecord && !(record->style & WS_CHILD))
+            {
+                std::lock_guard lock(g_recordsMutex);
+                for (WindowRecord* r : g_records)
+                    if (r != record && !(r->style & WS_CHILD) && r->zOrder >= afterRecord->zOrder)
+                        ++r->zOrder;
+                record->zOrder = afterRecord->zOrder - 1;
+                ++g_zCounter;
+            }
+        }
         else if (hWndInsertAfter == nullptr)
+        {
             widget->raise();
+            if (record)
+            {
+                std::lock_guard lock(g_recordsMutex);
+                record->zOrder = ++g_zCounter;
+            }
+        }
     }
     if (uFlags & SWP_SHOWWINDOW)
         widget->show();

@@ -47,6 +47,8 @@ struct WindowRecord
     bool isDialog = false;
     bool destroying = false;
     int eventDepth = 0;
+    // Stacking of top-level windows: the higher, the nearer the top (set on creation and raising).
+    unsigned long long zOrder = 0;
     zv::ui::PaintSession* paint = nullptr;
     std::u16string imeComposition;
     std::u16string imeResult;

@@ -230,6 +230,47 @@ TEST_F(MemoryDCTest, DeletedObjectStaysUsableWhileSelected)
     EXPECT_EQ(dc.GetCurrentPen()->GetSafeHandle(), GetStockObject(BLACK_PEN));
 }
 
+TEST_F(MemoryDCTest, GetClipRgnCopiesTheClipInDeviceUnits)
+{
+    CRgn copy;
+    ASSERT_TRUE(copy.CreateRectRgn(1, 1, 2, 2));
+    CRect box;
+    // No clip region: 0, and the target keeps what it had.
+    EXPECT_EQ(dc.GetClipRgn(&copy), 0);
+    copy.GetRgnBox(&box);
+    EXPECT_EQ(box, CRect(1, 1, 2, 2));
+
+    dc.SetViewportOrg(3, 4);
+    dc.IntersectClipRect(0, 0, 5, 5);
+    EXPECT_EQ(dc.GetClipRgn(&copy), 1);
+    EXPECT_EQ(copy.GetRgnBox(&box), SIMPLEREGION);
+    EXPECT_EQ(box, CRect(3, 4, 8, 9));
+    EXPECT_EQ(::GetClipRgn(dc.GetSafeHdc(), static_cast<HRGN>(copy.GetSafeHandle())), 1);
+
+    dc.SelectClipRgn(nullptr);
+    EXPECT_EQ(dc.GetClipRgn(&copy), 0);
+
+    struct Case
+    {
+        const char* name;
+        HDC hdc;
+        HGDIOBJ target;
+    };
+    CPen pen(PS_SOLID, 1, kRed);
+    const Case errors[] = {
+        {"no region", dc.GetSafeHdc(), nullptr},
+        {"not a region", dc.GetSafeHdc(), pen.GetSafeHandle()},
+        {"no context", nullptr, copy.GetSafeHandle()},
+    };
+    for (const Case& c : errors)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(::GetClipRgn(c.hdc, static_cast<HRGN>(c.target)), -1);
+    }
+    EXPECT_EQ(dc.GetClipRgn(nullptr), -1);
+    EXPECT_EQ(CDC().GetClipRgn(&copy), -1);
+}
+
 TEST(CRgnTest, CombineAndQuery)
 {
     CRgn a, b, c;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -200,6 +201,37 @@ TEST_F(CDialogTest, ControlsFromTheTemplateHaveTheirClassesAndIds)
     CString title;
     dlg.GetWindowText(title);
     EXPECT_EQ(title, CString(u"Sample"));
+    dlg.DestroyWindow();
+}
+
+TEST_F(CDialogTest, TemplateStyleNamesReachTheControls)
+{
+    CDialog dlg(903);
+    ASSERT_TRUE(dlg.Create(903));
+    struct Case
+    {
+        int id;
+        DWORD style;
+    };
+    const Case cases[] = {
+        {1101, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER | WS_TABSTOP},
+        {1102, UDS_WRAP | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_HORZ | UDS_NOTHOUSANDS},
+        {1103, ES_UPPERCASE | ES_AUTOVSCROLL | ES_NOHIDESEL | WS_CLIPSIBLINGS | WS_CLIPCHILDREN},
+        {1104, SS_NOTIFY},
+        {1105, BS_OWNERDRAW},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        CWnd* item = dlg.GetDlgItem(c.id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetStyle() & c.style, c.style);
+    }
+    // The list view honours what the names asked for.
+    auto* list = qobject_cast<QTreeWidget*>(dlg.GetDlgItem(1101)->GetWidget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isHeaderHidden());
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
     dlg.DestroyWindow();
 }
 } // namespace

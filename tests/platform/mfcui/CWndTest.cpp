@@ -367,4 +367,66 @@ TEST_F(CWndTest, WindowStateRoundTripsThroughTheHandle)
     wnd.GetClientRect(&client);
     EXPECT_EQ(client, CRect(0, 0, 120, 80));
 }
+
+TEST_F(CWndTest, GetWindowWalksTopLevelWindowsInStackingOrder)
+{
+    CWnd topmost, plain, owned;
+    ASSERT_TRUE(
+        topmost.CreateEx(WS_EX_TOPMOST, nullptr, u"Topmost", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    ASSERT_TRUE(plain.CreateEx(0, nullptr, u"Plain", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    ASSERT_TRUE(owned.CreateEx(0, nullptr, u"Owned", WS_POPUP, CRect(0, 0, 10, 10), &wnd, 0));
+    CWnd child;
+    ASSERT_TRUE(child.Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 10, 10), &wnd, 7));
+    struct Case
+    {
+        const char* name;
+        HWND from;
+        UINT cmd;
+        HWND expected;
+    };
+    auto check = [](std::initializer_list<Case> cases) {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(::GetWindow(c.from, c.cmd), c.expected);
+        }
+    };
+    // Topmost windows first, then the newest window down to the oldest.
+    check({
+        {"first from any", wnd.m_hWnd, GW_HWNDFIRST, topmost.m_hWnd},
+        {"below topmost", topmost.m_hWnd, GW_HWNDNEXT, owned.m_hWnd},
+        {"below owned", owned.m_hWnd, GW_HWNDNEXT, plain.m_hWnd},
+        {"below plain", plain.m_hWnd, GW_HWNDNEXT, wnd.m_hWnd},
+        {"above plain", plain.m_hWnd, GW_HWNDPREV, owned.m_hWnd},
+        {"above the first", topmost.m_hWnd, GW_HWNDPREV, nullptr},
+        {"owner of owned", owned.m_hWnd, GW_OWNER, wnd.m_hWnd},
+        {"owner of unowned", plain.m_hWnd, GW_OWNER, nullptr},
+        {"owner of a child", child.m_hWnd, GW_OWNER, nullptr},
+        {"child stays among siblings", child.m_hWnd, GW_HWNDFIRST, child.m_hWnd},
+        {"no window", nullptr, GW_HWNDFIRST, nullptr},
+    });
+    const HWND last = ::GetWindow(wnd.m_hWnd, GW_HWNDLAST);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(::GetWindow(last, GW_HWNDNEXT), nullptr);
+
+    // Raising a window puts it at the top of the non-topmost windows.
+    ASSERT_TRUE(::SetWindowPos(wnd.m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    check({
+        {"raised below topmost", topmost.m_hWnd, GW_HWNDNEXT, wnd.m_hWnd},
+        {"then owned", wnd.m_hWnd, GW_HWNDNEXT, owned.m_hWnd},
+    });
+    // Placing a window after another puts it just below that one.
+    ASSERT_TRUE(::SetWindowPos(wnd.m_hWnd, plain.m_hWnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    check({
+        {"owned back on top", topmost.m_hWnd, GW_HWNDNEXT, owned.m_hWnd},
+        {"placed below plain", plain.m_hWnd, GW_HWNDNEXT, wnd.m_hWnd},
+        {"above placed", wnd.m_hWnd, GW_HWNDPREV, plain.m_hWnd},
+    });
+    // A destroyed window leaves the walk.
+    owned.DestroyWindow();
+    check({{"after destroy", topmost.m_hWnd, GW_HWNDNEXT, plain.m_hWnd}});
+    child.DestroyWindow();
+    plain.DestroyWindow();
+    topmost.DestroyWindow();
+}
 } // namespace
