@@ -1,9 +1,11 @@
-// bench_parse_html [FILE|FOLDER...]: HTML tokenizing speed in MB/s against libxml2's HTML
-// parser and gumbo, side by side in one run, with peak heap per MB of source.
-// bench_parse_html --check FILE|FOLDER...: reads every file, echoes its tokens back as text
-// and reports each file whose text differs from its input (with the first differing offset).
+// bench_parse_html [FILE|FOLDER...]: parse-to-run-tree speed in MB/s against libxml2's HTML
+// parser and gumbo, side by side in one run, with peak heap per MB of source; the tokenizer
+// alone is shown beside them.
+// bench_parse_html --check FILE|FOLDER...: parses every file with the repairs off, writes the
+// unmodified tree back and reports each file whose text differs from its input (with the first
+// differing offset), or whose written text parses into another tree.
 #include "runmodel/HTMLParser.h"
-#include "runmodel/TokenEchoContext.h"
+#include "runmodel/ParseWriteSupport.h"
 
 #include <gumbo.h>
 #include <libxml/HTMLparser.h>
@@ -222,7 +224,14 @@ template <class Fn> double Throughput(const std::string& bytes, Fn&& run)
 void Compare(const std::string& label, const std::string& bytes)
 {
     const std::u16string text = Widen(bytes);
+    EntityCodec codec(65001);
     auto ours = [&] {
+        RunFactory factory(u"_RunFactory_Bench", 0x10000);
+        RunList root;
+        zvtest::ParseWithoutRepairs(factory, root, codec, text);
+        factory.FreeChildren(&root);
+    };
+    auto tokens = [&] {
         CountingContext context(text.data(), text.size());
         HTMLParser parser(&context, 0);
         parser.Parse();
@@ -241,11 +250,13 @@ void Compare(const std::string& label, const std::string& bytes)
     const double mb = std::max(static_cast<double>(bytes.size()) / (1024.0 * 1024.0), 1e-9);
     const Measure a{0, PeakGrowthMb(ours) / mb}, b{0, PeakGrowthMb(libxml) / mb},
         c{0, PeakGrowthMb(gumbo) / mb};
-    const double ta = Throughput(bytes, ours), tb = Throughput(bytes, libxml), tc = Throughput(bytes, gumbo);
-    std::printf("%-32s %7.2f MB  tokenizer %6.1f MB/s  libxml2 %6.1f MB/s  gumbo %6.1f MB/s  "
-                "ratio %.2fx libxml2, %.2fx gumbo  peak MB per MB: %.2f / %.2f / %.2f\n",
+    const double ta = Throughput(bytes, ours), tb = Throughput(bytes, libxml), tc = Throughput(bytes, gumbo),
+                 tt = Throughput(bytes, tokens);
+    std::printf("%-32s %7.2f MB  run tree %6.1f MB/s  libxml2 %6.1f MB/s  gumbo %6.1f MB/s  "
+                "ratio %.2fx libxml2, %.2fx gumbo  peak MB per MB: %.2f / %.2f / %.2f  (tokenizer alone "
+                "%6.1f MB/s)\n",
                 label.c_str(), bytes.size() / (1024.0 * 1024.0), ta, tb, tc, ta / tb, ta / tc, a.peakPerMb,
-                b.peakPerMb, c.peakPerMb);
+                b.peakPerMb, c.peakPerMb, tt);
 }
 
 void Collect(const std::filesystem::path& path, std::vector<std::filesystem::path>& files)
@@ -263,22 +274,39 @@ void Collect(const std::filesystem::path& path, std::vector<std::filesystem::pat
 
 int Check(const std::vector<std::filesystem::path>& files)
 {
+    zvtest::StNoRewriting noRewriting;
+    EntityCodec codec(65001);
     int bad = 0;
     for (const auto& file : files)
     {
         // Any file is accepted; bytes that are not UTF-8 are read one unit each.
         std::u16string text = Widen(ReadFile(file));
-        // The document reader ends the input at U+FFFF and skips NULs before the tokenizer.
+        // The document reader ends the input at U+FFFF and skips NULs before the parser.
         text.resize(std::min(text.size(), text.find(u'\xFFFF')));
         std::erase(text, u'\0');
-        std::u16string out = EchoTokens(text);
-        if (out == text)
+        RunFactory factory(u"_RunFactory_Check", 0x10000);
+        RunList root;
+        zvtest::ParseWithoutRepairs(factory, root, codec, text);
+        const std::u16string tree = zvtest::DescribeTree(&root);
+        const std::u16string out = zvtest::WriteTree(root, codec, zvtest::LineEndModeOf(text));
+        factory.FreeChildren(&root);
+        if (out != text)
+        {
+            std::size_t at = 0;
+            while (at < out.size() && at < text.size() && out[at] == text[at])
+                ++at;
+            std::printf("differs: %s at offset %zu\n", file.string().c_str(), at);
+            ++bad;
             continue;
-        std::size_t at = 0;
-        while (at < out.size() && at < text.size() && out[at] == text[at])
-            ++at;
-        std::printf("differs: %s at offset %zu\n", file.string().c_str(), at);
-        ++bad;
+        }
+        zvtest::ParseWithoutRepairs(factory, root, codec, out);
+        const bool sameTree = zvtest::DescribeTree(&root) == tree;
+        factory.FreeChildren(&root);
+        if (!sameTree)
+        {
+            std::printf("parses into another tree when written: %s\n", file.string().c_str());
+            ++bad;
+        }
     }
     std::printf("%zu files checked, %d differ\n", files.size(), bad);
     return bad ? 1 : 0;

@@ -1,0 +1,322 @@
+#pragma once
+// Builds the run tree of a page or a fragment from the tokenizer's events, under the tag
+// rules: implied parents, closing and re-opening of misnested elements, extra end tags, and
+// invalid markup that writes back as it came.
+
+#include "runmodel/IHTMLParserContext.h"
+#include "runmodel/TagIds.h"
+#include "runmodel/TagRules.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class DocTypeContext;
+class HTMLParser;
+class IKernoRunFactory;
+class NestingChecker;
+class ParserSource;
+class Run;
+class RunList;
+
+// The repairs a parse may make; the document loader fills them from the HTML preferences.
+struct HTMLParseSettings
+{
+    int fixInvalidNesting = 1;     // "Fix Invalid Nesting"
+    int throwAwayExtraEndTags = 1; // "Throw Away Extra End Tags"
+    int warnRewrite = 0;           // "Warn When Rewriting Invalid HTML"
+    int warnInvalidMarkup = 0;
+    int refreshToggles = 1;
+    int fragmentInsertion = 0;
+};
+
+// What the parser asks of the document's source-format profile.
+class IHTMLFormatProfile
+{
+public:
+    virtual ~IHTMLFormatProfile() = default;
+    // The canonical spelling of a tag; flags bit 0x20: the tag keeps its source spelling.
+    virtual std::u16string GetTagName(KERNO_TAG_ID id, std::uint32_t* flags);
+    virtual std::u16string GetAttrName(KERNO_ATTR_ID id);
+    // Bit 2 set: names are written in a fixed case. Bit 1 chooses upper case.
+    virtual std::uint32_t GetTagCaseWord() { return 0; }
+    virtual std::uint32_t GetAttrCaseWord() { return 0; }
+};
+
+// What the parser asks of the document, its run manager and its style table. The defaults do
+// nothing, for parses outside a document.
+class IHTMLParseHost
+{
+public:
+    virtual ~IHTMLParseHost() = default;
+    virtual void ResetStyles(bool reload) {}
+    virtual void AnnounceObject(Run* run) {}
+    virtual bool SkipsStyleData() { return true; }
+    virtual void AttachStyleData(Run* run) {}
+    virtual void StyleSheetsChanged() {}
+    // 1 absolutely, 2 relatively positioned, else 0.
+    virtual int RunPositioning(Run* run) { return 0; }
+    virtual void SetHasConditionalComments() {}
+    virtual void ToggleVisibilityScan(RunList* target) {}
+    virtual std::u16string GetDocumentTypeId() { return {}; }
+    // Flags (2 XML, 8 text, 0x20 CSS) of the registered document type whose extension the name
+    // ends with; false when none is registered for it.
+    virtual bool DocumentTypeFlagsForName(const char16_t* name, unsigned* flags);
+    virtual bool HasDocument() { return false; }
+};
+
+class HTMLParserContext : public IHTMLParserContext
+{
+public:
+    enum ParseFlags : unsigned
+    {
+        kParseNeutral = 1,
+        kParseXml = 2,
+        kParsePlainText = 8,
+        kParseIntlStrings = 0x10,
+        kParseCss = 0x20,
+    };
+    enum Options : unsigned
+    {
+        kKeepProfileCase = 1,
+        kFixedTagCase = 2,
+        kFixedAttrCase = 4,
+        kKeepCR = 8,
+        kXmlEmptyTrailer = 0x10,
+    };
+    enum Status
+    {
+        kNoSource = -5,
+        kPostParseFailed = -6,
+    };
+
+    // Null collaborators take do-nothing defaults; the table defaults to the document rules.
+    HTMLParserContext(IHTMLFormatProfile* profile, TagInfoTable* table, EntityCodec* codec,
+                      IKernoRunFactory& factory, IHTMLParseHost* host = nullptr, int serverModelFlag = 0,
+                      DocTypeContext* docType = nullptr, IKernoDoc* document = nullptr);
+    ~HTMLParserContext() override;
+    HTMLParserContext(const HTMLParserContext&) = delete;
+    HTMLParserContext& operator=(const HTMLParserContext&) = delete;
+
+    HTMLParseSettings settings;
+
+    int ParseText(const char16_t* text, int length, RunList* target, unsigned flags, unsigned options,
+                  bool refreshStyles);
+    int ParseTextAsFragment(const char16_t* text, int length, RunList* target, unsigned flags,
+                            unsigned options, bool refreshStyles);
+    int ParseTextEx(const char16_t* text, int length, RunList* target, KERNO_TAG_ID rootTag, unsigned flags,
+                    unsigned options, bool fragment, bool refreshStyles, bool nestingOption);
+    int ParseInto(RunList* target, KERNO_TAG_ID rootTag, unsigned flags, unsigned options, bool fragment,
+                  bool refreshStyles, bool nestingOption);
+    int SetTextSource(const char16_t* text, int length);
+    void ParseFlagsForDocumentType(unsigned& flags, const char16_t* fileName);
+    int GetSourceOffset() const;
+    const std::u16string& GetLogText() const { return m_log; }
+    int GetLogCount() const { return m_logCount; }
+    int ReadLogEntry(std::size_t& position, long* line, long* column, std::u16string* text) const;
+    bool WasRewritten() const { return m_rewritten; }
+    bool SawDoctype() const { return m_sawDoctype; }
+
+    // ---- tokenizer events -----------------------------------------------------
+    BOOL IsRawTextContent() override;
+    BOOL IsEntityTextContent() override;
+    BOOL IsScriptTextContent() override;
+    BOOL IsMarkupContent() override;
+    BOOL ReservedQuery() override { return 0; }
+    BOOL InServerExpressionContext() override;
+    BOOL InLockedRegion() override { return m_lockDepth > 0; }
+    BOOL InObjectElement() override { return m_objectDepth > 0; }
+    int GetCodePage() override;
+    BOOL HasEntityForChar(char16_t ch) override;
+    BOOL LookupEntity(const char16_t* name, char16_t* ch, const char16_t** extra) override;
+    BOOL MapCharCode(unsigned code, char16_t* ch) override;
+    BOOL BeginStartTag(const char16_t* name) override;
+    BOOL EndStartTag(const char16_t* trailer) override { return CloseStartTag(trailer, 0, 0); }
+    BOOL BeginEndTag(const char16_t* name) override;
+    BOOL EndEndTag(const char16_t* trailer) override;
+    BOOL AbortStartTag(const char16_t* text, BOOL closeQuote) override;
+    BOOL SetAttribute(const char16_t* name, const char16_t* value, const char16_t* sourceText,
+                      const char16_t* sourceValue) override;
+    BOOL EmptyAttributeValue(const char16_t*) override { return 1; }
+    BOOL AddInvalidTag(const char16_t* text) override;
+    BOOL EarlyEndOfFile(const char16_t* attributeName) override;
+    BOOL SetStartTagTrailer(const char16_t* text) override;
+    BOOL BeginText() override;
+    BOOL FlushText() override;
+    char16_t AddChar(char16_t ch) override;
+    BOOL AddEntityText(const char16_t* text, const char16_t* entitySource, int length) override;
+    BOOL AddDirective(int kind, const char16_t* text, int length, BOOL unclosed) override;
+    BOOL EndOfInput() override;
+    int Report(const char* function, const char16_t* message) override;
+    BOOL AddProcessingInstruction(const char16_t* text) override;
+    BOOL ReservedEvent35() override { return 0; }
+    BOOL BeginCData() override;
+    BOOL EndCData() override;
+    IKernoDoc* GetDocument() override { return m_document; }
+    BOOL CloseStartTag(const char16_t* trailer, BOOL trailerEndsTag, BOOL closeQuote);
+
+    // ---- tree building ----------------------------------------------------------
+    int InsertRun(Run* run, int repair);
+    int InsertImpliedParent(const ValidTagInfo& record);
+    int AppendRun(Run* run);
+    Run* FindOpenHrefAnchor(Run* run);
+    int UnwindTag(KERNO_TAG_ID tag, const std::u16string& written, const std::u16string& trailer);
+    int CloseTo(Run* obj, int* reason, bool isEndTag, bool mayDefer, Run** awaited);
+    Run* CloseCurrent(int kind, bool warn);
+    void DemoteToInvalid(Run* e, int reason);
+    Run* InsertInvalidMarkupRun(const std::u16string& text, int reason, Run* after, KERNO_TAG_ID tag,
+                                Run* source);
+    Run* InsertInvalidEndTag(KERNO_TAG_ID tag, const char16_t* name, const std::u16string& trailer,
+                             int reason, Run* after);
+    Run* InvalidFromRun(Run* run, int reason, Run* after);
+    int FlushDeferred(Run* awaited);
+
+    // The start tag of a run as written (name, attributes in their source form, trailer).
+    static std::u16string WriteStartTag(const Run* run);
+    static std::u16string DisplayName(KERNO_TAG_ID tag, bool endTag);
+    static const char16_t* WarningText(int number);
+
+private:
+    struct DeferredRecord
+    {
+        Run* awaited = nullptr;
+        Run* run = nullptr;     // a run to insert later, or null for an end tag
+        Run* element = nullptr; // the element the end tag closes
+        KERNO_TAG_ID tag = 0;
+        std::u16string written;
+        std::u16string trailer;
+    };
+
+    static char16_t ReadCharThunk(void* self);
+    char16_t ReadSourceChar();
+    void InstallReader();
+    void PopSource();
+    void PopAllSources();
+    int InnerPass(RunList* target, KERNO_TAG_ID rootTag, unsigned flags, unsigned options, bool fragment,
+                  bool refreshStyles, bool nestingOption);
+    int RunTokenizer();
+    void ResetState(RunList* target);
+    void PostParse(RunList* target, int& status);
+    Run* MakeImpliedRun(KERNO_TAG_ID tag);
+    void Log(int number, std::u16string_view a = {}, std::u16string_view b = {}, std::u16string_view c = {});
+    void Discard(Run* run);
+    void MarkRewritten(int warning, std::u16string_view a = {}, std::u16string_view b = {});
+    bool FlushTextBuffer();
+    void SettleAbandonedStartTag();
+    void DemoteUnclosedElements();
+    void SetProp(Run* run, std::int64_t key, std::u16string_view value);
+    void RemoveProp(Run* run, std::int64_t key);
+    bool HasProp(const Run* run, std::int64_t key) const;
+    std::uint32_t TagFlags(KERNO_TAG_ID tag);
+    bool HasOptionalEnd(const Run* run);
+    bool IsTransparent(const Run* run);
+    bool IsUndefined(KERNO_TAG_ID tag);
+    int ClosePriority(const Run* run);
+    int CompareClose(const Run* a, const Run* b);
+    bool IsNamedAnchor(const Run* run) const;
+    bool IsFormattingTag(KERNO_TAG_ID tag) const;
+    bool IsOpen(const Run* run) const;
+    bool IsImpliedOpen(const Run* run) const;
+    void ResetCheckerAt(Run* list);
+    void MoveChildrenAfter(Run* e);
+    void CollapseCheck(Run* run);
+    void ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, const std::u16string& written,
+                          const std::u16string& trailer);
+    void RecordWrittenName(Run* run, KERNO_TAG_ID tag, const std::u16string& written, std::int64_t key);
+    Run* ShallowCopy(Run* run);
+    bool ReopenCopies(std::vector<Run*>& copies);
+    void RunQueueIfAny();
+    bool QueueWaits() const { return !m_awaited.empty(); }
+    void QueueRun(Run* run);
+    bool InsertDirectiveOrQueue(Run* run);
+    int BeginCommentElement(const std::u16string& rest, const std::u16string& head, KERNO_TAG_ID element,
+                            const char16_t* closing, const char16_t* attribute);
+    int BeginCustomObject(const std::u16string& rest, const std::u16string& head);
+    int EndCommentElement(const std::u16string& rest, const std::u16string& head, KERNO_TAG_ID element);
+    void ParseTranslatedValueAttribute(const char16_t* value, Run* run);
+    void SwitchCodePage(int codePage);
+
+    // Collaborators.
+    IHTMLFormatProfile* m_profile;
+    TagInfoTable& m_table;
+    EntityCodec* m_codec;
+    IKernoRunFactory& m_factory;
+    IHTMLParseHost* m_host;
+    int m_serverModelFlag;
+    DocTypeContext* m_docType;
+    IKernoDoc* m_document;
+    std::unique_ptr<IHTMLFormatProfile> m_ownProfile;
+    std::unique_ptr<IHTMLParseHost> m_ownHost;
+    std::unique_ptr<NestingChecker> m_checker;
+
+    // Per-parse state.
+    unsigned m_flags = 1;
+    unsigned m_options = 0;
+    bool m_fragment = false;
+    bool m_refresh = false;
+    KERNO_TAG_ID m_rootTag = 289;
+    bool m_nestingOption = false;
+    bool m_hasPendingEnd = false;
+    std::u16string m_pendingName;
+    bool m_inCloseStart = false;
+    bool m_flushing = false;
+    RunList* m_root = nullptr;
+    RunList* m_insertion = nullptr;
+    Run* m_head = nullptr;
+    Run* m_body = nullptr;
+    Run* m_html = nullptr;
+    Run* m_pending = nullptr;
+    ValidTagInfo m_pendingInfo;
+    ValidTagInfo m_scratchInfo;
+    bool m_rawTag = false;
+    std::u16string m_rawBuffer;
+    char16_t m_rawQuote = 0;
+    Run* m_pendingText = nullptr;
+    std::u16string m_textBuffer;
+    std::u16string m_pendingEndName;
+    std::u16string m_pendingEndWritten;
+    std::int64_t m_charCount = 0;
+    long m_line = 1;
+    std::int64_t m_lineStart = 0;
+    int m_codePage = 0;
+    bool m_charsetDecided = false;
+    int m_outputDepth = 0;
+    int m_objectDepth = 0;
+    int m_lockDepth = 0;
+    bool m_sawDoctype = false;
+    bool m_sawToggle = false;
+    bool m_rewritten = false;
+    bool m_xmlDummyBody = false;
+    bool m_sawPhpXmlEcho = false;
+    Run* m_lastInvalidEnd = nullptr;
+    std::vector<Run*> m_undefinedEmpty;
+    std::vector<Run*> m_implied;
+    std::vector<Run*> m_reopened;
+    std::vector<Run*> m_invalidRuns;
+    std::vector<DeferredRecord> m_queue;
+    std::vector<Run*> m_awaited;
+    std::vector<Run*> m_queuedEndElements;
+    bool m_queueRunning = false;
+    std::vector<std::int64_t> m_suppressed;
+    std::vector<std::int64_t> m_needed;
+    std::unique_ptr<RunList> m_discard;
+
+    // Input.
+    std::vector<std::unique_ptr<ParserSource>> m_sources; // top last
+    std::vector<std::unique_ptr<ParserSource>> m_kept;
+    bool m_keepPopped = false;
+    bool m_haltedAtFFFF = false;
+    HTMLParser* m_tokenizer = nullptr;
+
+    // Warnings log.
+    std::u16string m_log;
+    int m_logCount = 0;
+};
+
+// Parses a UTF-16 text into runs below the target with the given repairs (a whole document
+// unless fragment is set). Answers 0 or a negative status; the warnings log goes to log.
+int ParseHTMLText(std::u16string_view text, RunList* target, IKernoRunFactory& factory,
+                  const HTMLParseSettings& settings = {}, unsigned flags = 1, unsigned options = 0,
+                  bool fragment = false, std::u16string* log = nullptr);

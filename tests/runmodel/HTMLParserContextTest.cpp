@@ -1,0 +1,611 @@
+#include "runmodel/HTMLParserContext.h"
+
+#include "ParseWriteSupport.h"
+#include "RunTreeBuilder.h"
+#include "runmodel/EntityCodec.h"
+#include "runmodel/Run.h"
+#include "runmodel/RunFactory.h"
+#include "runmodel/RunModelIds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace
+{
+using zvtest::U16;
+using zvtest::U8;
+
+bool Has(const Run* run, std::int64_t key)
+{
+    return run->HasProperty(key);
+}
+
+// Compact tree: NAME(children), "*" after an element written without its start tag, "~" when
+// its end tag is left out; "text", !directive!, ?invalid?, NAME/ for empty tags.
+void DumpRun(const Run* run, std::string& out)
+{
+    switch (run->m_kind)
+    {
+    case kRunText:
+        out += "\"" + U8(static_cast<const RunText*>(run)->GetTextView()) + "\"";
+        return;
+    case kRunDirective:
+        out += "!" + U8(static_cast<const RunVerbatim*>(run)->GetText()) + "!";
+        return;
+    case kRunInvalidMarkup:
+        out += "?" + U8(static_cast<const RunVerbatim*>(run)->GetText()) + "?";
+        return;
+    case kRunEmptyTag:
+        out += U8(GetTagName(run->GetTagId())) + "/";
+        return;
+    default:
+        break;
+    }
+    out += U8(GetTagName(run->GetTagId()));
+    if (Has(run, attrid::OMIT_START_TAG))
+        out += "*";
+    if (Has(run, attrid::OMIT_END_TAG))
+        out += "~";
+    if (Run::GetFirstChild(run))
+    {
+        out += "(";
+        bool first = true;
+        for (Run* c = Run::GetFirstChild(run); c; c = Run::GetNextSibling(c))
+        {
+            if (!first)
+                out += " ";
+            first = false;
+            DumpRun(c, out);
+        }
+        out += ")";
+    }
+}
+
+// Writes the tree back the way the source had it: enough of a writer to check that nothing
+// read was lost while the repairs are off.
+void WriteRun(const Run* run, std::u16string& out)
+{
+    switch (run->m_kind)
+    {
+    case kRunText: {
+        const char16_t* entity = run->GetProperty(attrid::TEXT_ENTITY_NAME);
+        if (entity && *entity)
+            out += entity;
+        else
+            out += static_cast<const RunText*>(run)->GetTextView();
+        return;
+    }
+    case kRunDirective: {
+        const auto* d = static_cast<const RunVerbatim*>(run);
+        const bool pi = run->GetTagId() == 2;
+        out += (pi ? u"<?" : u"<!") + d->GetText();
+        if (!run->HasProperty(404))
+            out += pi ? u"?>" : u">";
+        return;
+    }
+    case kRunInvalidMarkup:
+        out += static_cast<const RunVerbatim*>(run)->GetText();
+        return;
+    default:
+        break;
+    }
+    if (!run->HasProperty(attrid::OMIT_START_TAG))
+        out += HTMLParserContext::WriteStartTag(run);
+    for (Run* c = Run::GetFirstChild(run); c; c = Run::GetNextSibling(c))
+        WriteRun(c, out);
+    if (run->m_kind == kRunEmptyTag || run->HasProperty(attrid::OMIT_END_TAG))
+        return;
+    const char16_t* written = run->GetProperty(attrid::ORIG_END_TAG_NAME);
+    std::u16string name = written ? written : GetTagName(run->GetTagId());
+    out += (name[0] == u'!' ? u"<" : u"</") + name + run->GetProperty(attrid::END_TAG_TRAILER, u"") + u">";
+}
+
+class HTMLParserContextTest : public zvtest::RunTreeTest
+{
+protected:
+    std::string Parse(const std::string& html, const HTMLParseSettings& s = {}, bool fragment = false)
+    {
+        factory.FreeChildren(&root);
+        std::u16string text = U16(html);
+        status = ParseHTMLText(text, &root, factory, s, 1, 0, fragment, &log);
+        return Tree();
+    }
+    std::string Tree() const
+    {
+        std::string out;
+        for (::Run* c = ::Run::GetFirstChild(&root); c; c = ::Run::GetNextSibling(c))
+        {
+            if (!out.empty())
+                out += " ";
+            DumpRun(c, out);
+        }
+        return out;
+    }
+    std::u16string Written() const
+    {
+        std::u16string out;
+        for (::Run* c = ::Run::GetFirstChild(&root); c; c = ::Run::GetNextSibling(c))
+            WriteRun(c, out);
+        return out;
+    }
+    // The tree as the HTML writer writes it back, attribute values as stored.
+    std::string Generated()
+    {
+        zvtest::StNoRewriting plain;
+        EntityCodec codec;
+        return U8(zvtest::WriteTree(root, codec, 10));
+    }
+    static HTMLParseSettings NoRepairs()
+    {
+        HTMLParseSettings s;
+        s.fixInvalidNesting = 0;
+        s.throwAwayExtraEndTags = 0;
+        return s;
+    }
+
+    int status = 0;
+    std::u16string log;
+};
+
+struct RepairCase
+{
+    const char* name;
+    const char* html;
+    const char* tree;
+};
+
+// Page as read, tree built, and page as the writer gives it back.
+struct RepairWriteCase
+{
+    const char* name;
+    const char* html;
+    const char* tree;
+    const char* after;
+};
+
+TEST_F(HTMLParserContextTest, RepairsImplyStructureAndFixNesting)
+{
+    const RepairWriteCase cases[] = {
+        {"text gets implied HTML and BODY", "hello", "HTML*~(BODY*~(\"hello\"))", "hello"},
+        {"head-level content gets implied HEAD only", "<title>x</title>", "HTML*~(HEAD*~(TITLE(\"x\")))",
+         "<title>x</title>"},
+        {"text before an explicit BODY stays outside it", "<html>a<body>b</body></html>",
+         "HTML(\"a\" BODY(\"b\"))", "<html>a<body>b</body></html>"},
+        {"a link inside a link is closed first", "<a href=\"1\">x<a href=\"2\">y</a>",
+         "HTML*~(BODY*~(A(\"x\") A(\"y\")))", "<a href=\"1\">x</A><a href=\"2\">y</a>"},
+        {"a second BODY merges into the first", "<body>x<body bgcolor=\"red\">y",
+         "HTML*~(BODY~(\"x\" \"y\"))", "<body bgcolor=\"red\">xy"},
+        {"text after the BODY and HTML end tags goes back into BODY", "<body>x</body></html>y",
+         "HTML*(BODY(\"x\" \"y\"))", "<body>xy</body></html>"},
+        {"a slash trailer closes the element at once", "<div/>text", "HTML*~(BODY*~(DIV~ \"text\"))",
+         "<div/>text"},
+        {"a P end tag without an open P makes an empty P", "x</p>y", "HTML*~(BODY*~(\"x\" P \"y\"))",
+         "x<P></p>y"},
+        {"an extra end tag leaves no trace", "x</span>y", "HTML*~(BODY*~(\"x\" \"y\"))", "xy"},
+        {"overlapping inline elements are closed and re-opened", "<b><i>x</b>y</i>",
+         "HTML*~(BODY*~(B(I(\"x\")) I(\"y\")))", "<b><i>x</I></b><i>y</i>"},
+        {"an inline element open at a block end is re-opened after it", "<div><b>x</div>y",
+         "HTML*~(BODY*~(DIV(B(\"x\")) B(\"y\")))", "<div><b>x</B></div><b>y</B>"},
+        {"the end tag of an undefined tag makes it an element", "<foo>a</foo>b",
+         "HTML*~(BODY*~(foo(\"a\") \"b\"))", "<foo>a</foo>b"},
+        {"omitted end tags of cells and rows", "<table><tr><td>x</table>",
+         "HTML*~(BODY*~(TABLE(TR~(TD~(\"x\")))))", "<table><tr><td>x</table>"},
+        {"list items close each other", "<ul><li>a<li>b</ul>", "HTML*~(BODY*~(UL(LI~(\"a\") LI~(\"b\"))))",
+         "<ul><li>a<li>b</ul>"},
+        {"a block closes an open paragraph", "<p>a<div>b</div>", "HTML*~(BODY*~(P(\"a\") DIV(\"b\")))",
+         "<p>a</P><div>b</div>"},
+        {"content after HEAD gets an implied BODY", "<head><title>t</title></head>x",
+         "HTML*~(HEAD(TITLE(\"t\")) BODY*~(\"x\"))", "<head><title>t</title></head>x"},
+        {"a repeated attribute keeps the first value", "<div class=\"a\" class=\"b\">x</div>",
+         "HTML*~(BODY*~(DIV(\"x\")))", "<div class=\"a\">x</div>"},
+        {"script content is raw text", "<script>a<b>c</script>d",
+         "HTML*~(HEAD*~(SCRIPT(\"a<b>c\")) BODY*~(\"d\"))", "<script>a<b>c</script>d"},
+        {"a named anchor closed implicitly gives up its content", "<a name=\"n\"><p>x</a>",
+         "HTML*~(BODY*~(A P(\"x\")))", "<a name=\"n\"></a><p>x</P>"},
+        {"an unclosed comment stays a directive", "<!-- open", "!-- open!", "<!-- open"},
+        {"a template instance written after an explicit HEAD encloses it",
+         "<html><head><!-- InstanceBegin template=\"/t.dwt\" --><title>x</title></head><body>y</body>"
+         "<!-- InstanceEnd --></html>",
+         "HTML(LXTInstance:FileInstance(HEAD(TITLE(\"x\")) BODY(\"y\")))",
+         "<html><!-- InstanceBegin template=\"/t.dwt\" --><head><title>x</title></head><body>y</body>"
+         "<!-- InstanceEnd --></html>"},
+    };
+    for (const RepairWriteCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Parse(c.html), c.tree);
+        EXPECT_GE(status, -1); // -1: the input ended inside markup
+        EXPECT_EQ(Generated(), c.after);
+    }
+}
+
+TEST_F(HTMLParserContextTest, FragmentsNeedNoDocumentStructure)
+{
+    const RepairCase cases[] = {
+        {"inline markup", "<b>x</b>y", "B(\"x\") \"y\""},
+        {"paragraphs closed by the repairs get end tags", "<p>a<p>b", "P(\"a\") P(\"b\")"},
+        {"misnesting is still repaired", "<b><i>x</b>y</i>", "B(I(\"x\")) I(\"y\")"},
+    };
+    for (const RepairCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Parse(c.html, HTMLParseSettings{}, true), c.tree);
+    }
+}
+
+TEST_F(HTMLParserContextTest, RepairsOffKeepEveryCharacter)
+{
+    const RepairCase cases[] = {
+        {"an element closed by a block end becomes invalid markup", "<div><span>x</div>",
+         "HTML*~(BODY*~(DIV(?<span>? \"x\")))"},
+        {"an extra end tag becomes invalid markup", "x</span>y", "HTML*~(BODY*~(\"x\" ?</span>? \"y\"))"},
+        {"omissible end tags stay omitted", "<p>a<p>b", "HTML*~(BODY*~(P~(\"a\") P~(\"b\")))"},
+        {"a start tag cut by the end of input", "<a href=x", "?<a href=x?"},
+        {"an unclosed attribute value", "<div class=\"a", "?<div class=\"a?"},
+        {"a repeated attribute keeps the tag as written", "<div class=\"a\" class=\"b\">x</div>",
+         "?<div class=\"a\" class=\"b\">? HTML*~(BODY*~(\"x\" ?</div>?))"},
+        {"end tags before trailing text become invalid markup in BODY", "<body>x</body></html>y",
+         "HTML*~(BODY~(\"x\" ?</body>? ?</html>? \"y\"))"},
+        {"misnested inline and block", "<i><div>x</i>y</div>",
+         "HTML*~(BODY*~(?<i>? ?<div>? \"x\" ?</i>? \"y\" ?</div>?))"},
+        {"stray brackets are text", "<<>>", "HTML*~(BODY*~(\"<\" \"<\" \">\" \">\"))"},
+        {"an empty end tag", "</>", "HTML*~(BODY*~(\"<\" \"/\" \">\"))"},
+        {"an element whose end tag may be left out is closed by its parent's end tag", "<div><p>x</div>y",
+         "HTML*~(BODY*~(DIV(P~(\"x\")) \"y\"))"},
+        {"text in a table", "<table>x<td>y</table>", "HTML*~(BODY*~(?<table>? ?x? ?<td>? \"y\" ?</table>?))"},
+    };
+    for (const RepairCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Parse(c.html, NoRepairs()), c.tree);
+        EXPECT_EQ(U8(Written()), c.html);
+        EXPECT_EQ(Generated(), c.html);
+    }
+}
+
+TEST_F(HTMLParserContextTest, InvalidMarkupCarriesItsReason)
+{
+    struct Case
+    {
+        const char* name;
+        const char* html;
+        int reason;
+    } cases[] = {
+        {"end tag matching nothing", "x</span>", 0},
+        {"element standing in the way of an end tag", "<div><span>x</div>", 1},
+        {"element left open at the end of the input", "<span>x", 5},
+        {"start tag that cannot be stored as written", "<div a=\"1\" a=\"2\">", 10},
+        {"start tag cut short", "<div class=x", 9},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Parse(c.html, NoRepairs());
+        const RunInvalidMarkup* found = nullptr;
+        for (int i = 0; ::Run* r = Nth(i); ++i)
+            if (r->m_kind == kRunInvalidMarkup)
+            {
+                found = static_cast<const RunInvalidMarkup*>(r);
+                break;
+            }
+        ASSERT_NE(found, nullptr) << Tree();
+        EXPECT_EQ(found->m_reason, c.reason) << Tree();
+    }
+}
+
+TEST_F(HTMLParserContextTest, BrokenInputRoundTripsWithRepairsOff)
+{
+    const std::u16string inputs[] = {
+        u"a\0b<b>c\0</b>"s,
+        u"x\uFFFFy<p \uFFFF>z\uFFFF",
+        u"<div",
+        u"<!-- never closed <b>",
+        u"<script>if (a < b) {",
+        u"<p>one\r\ntwo\rthree\nfour",
+        u"<a href=\"x>y</a>",
+        u"</",
+        u"<div a='1' a='2",
+        u"<div a=\"1\" a=\"2",
+        u"<div a='1' a='2' <p>x",
+        u"<div a=1 a=2 b",
+        u"\xD800<b>\xDC00</b>",
+        u"<table><tr><td>a<td>b</tr></table>",
+    };
+    for (const std::u16string& input : inputs)
+    {
+        SCOPED_TRACE(U8(input));
+        factory.FreeChildren(&root);
+        ASSERT_GE(ParseHTMLText(input, &root, factory, NoRepairs(), 1, HTMLParserContext::kKeepCR), -1);
+        EXPECT_EQ(Written(), input) << Tree();
+    }
+}
+
+TEST_F(HTMLParserContextTest, DeepNestingNeitherRecursesNorLosesText)
+{
+    const int depth = 100000;
+    std::u16string input;
+    for (int i = 0; i < depth; ++i)
+        input += u"<div>";
+    input += u"x";
+    for (const HTMLParseSettings& s : {HTMLParseSettings{}, NoRepairs()})
+    {
+        factory.FreeChildren(&root);
+        ASSERT_GE(ParseHTMLText(input, &root, factory, s), -1);
+        int levels = 0;
+        std::int64_t text = 0;
+        ::Run* r = &root;
+        while (::Run* c = ::Run::GetLastChild(r))
+        {
+            if (c->m_kind == kRunText)
+                text += static_cast<RunText*>(c)->GetLength();
+            r = c;
+            ++levels;
+        }
+        EXPECT_EQ(text, 1);
+        if (s.fixInvalidNesting)
+        {
+            EXPECT_GE(levels, depth);
+        }
+    }
+}
+
+TEST_F(HTMLParserContextTest, LongTextIsCutIntoRunsOutsideXml)
+{
+    Parse(std::string(5000, 'a'));
+    std::vector<std::int64_t> lengths;
+    for (int i = 0; ::Run* r = Nth(i); ++i)
+        if (r->m_kind == kRunText)
+            lengths.push_back(static_cast<RunText*>(r)->GetLength());
+    EXPECT_EQ(lengths, (std::vector<std::int64_t>{2047, 2047, 906}));
+}
+
+TEST_F(HTMLParserContextTest, ParseFlagsFollowTheFileName)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned flags;
+        const char16_t* file;
+        unsigned expected;
+    } cases[] = {
+        {"style sheet", 1, u"site/a.CSS", 0x21},
+        {"XML", 1, u"data.xml", 3},
+        {"no extension reads as text", 1, u"README", 9},
+        {"empty name reads as text", 1, u"", 9},
+        {"large flags count as neutral", 600, u"page.html", 1},
+        {"localisable strings keep their flag", 0x10, u"", 0x10},
+    };
+    EntityCodec codec;
+    HTMLParserContext context(nullptr, nullptr, &codec, factory);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        unsigned flags = c.flags;
+        context.ParseFlagsForDocumentType(flags, c.file);
+        EXPECT_EQ(flags, c.expected);
+    }
+}
+
+TEST_F(HTMLParserContextTest, StyleSheetAndTextDocumentsBecomeOneImpliedElement)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* file;
+        std::uint16_t holder;
+    } cases[] = {
+        {"style sheet", u"a.css", tagid::STYLE},
+        {"plain text", u"notes", tagid::SCRIPT},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        factory.FreeChildren(&root);
+        EntityCodec codec;
+        HTMLParserContext context(nullptr, nullptr, &codec, factory);
+        context.settings.warnRewrite = 1;
+        unsigned flags = 1;
+        context.ParseFlagsForDocumentType(flags, c.file);
+        std::u16string text = u"p{x:y}</b><p>";
+        ASSERT_EQ(context.ParseText(text.c_str(), static_cast<int>(text.size()), &root, flags, 0, false), 0);
+        ::Run* holder = ::Run::GetFirstChild(&root);
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(::Run::GetNextSibling(holder), nullptr) << Tree();
+        EXPECT_EQ(holder->GetTagId(), c.holder);
+        EXPECT_TRUE(holder->HasProperty(attrid::OMIT_START_TAG) && holder->HasProperty(attrid::OMIT_END_TAG));
+        for (::Run* r = ::Run::GetFirstChild(holder); r; r = ::Run::GetNextSibling(r))
+            EXPECT_EQ(r->m_kind, kRunText) << Tree();
+        EXPECT_EQ(Written(), text);
+        EXPECT_EQ(context.GetLogCount(), 0);
+    }
+}
+
+TEST_F(HTMLParserContextTest, WarningsLogNamesLineAndColumn)
+{
+    EntityCodec codec;
+    HTMLParserContext context(nullptr, nullptr, &codec, factory);
+    context.settings.warnRewrite = 1;
+    std::u16string text = u"<body>\n\nx<body bgcolor=\"red\">y";
+    ASSERT_EQ(context.ParseText(text.c_str(), static_cast<int>(text.size()), &root, 1, 0, false), 0);
+    EXPECT_TRUE(context.WasRewritten());
+    ASSERT_EQ(context.GetLogCount(), 1) << U8(context.GetLogText());
+    std::size_t pos = 0;
+    long line = 0, column = 0;
+    std::u16string entry;
+    ASSERT_EQ(context.ReadLogEntry(pos, &line, &column, &entry), 1);
+    EXPECT_EQ(line, 3);
+    EXPECT_GT(column, 0);
+    EXPECT_NE(entry.find(u"BODY"), std::u16string::npos);
+    EXPECT_EQ(context.ReadLogEntry(pos, &line, &column, &entry), 0);
+    ::Run* body = Nth(1);
+    ASSERT_TRUE(body && body->GetTagId() == tagid::BODY) << Tree();
+    EXPECT_EQ(U8(body->GetAttribute(attrid::BGCOLOR, u"")), "red");
+}
+
+TEST_F(HTMLParserContextTest, ScriptRemembersItsLine)
+{
+    Parse("\n\n<script>x</script>");
+    ::Run* script = nullptr;
+    for (int i = 0; ::Run* r = Nth(i); ++i)
+        if (r->IsTagRun() && r->GetTagId() == tagid::SCRIPT)
+            script = r;
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(U8(script->GetProperty(391, u"")), "3");
+}
+
+TEST_F(HTMLParserContextTest, CommentsOfTheProgramBecomeElements)
+{
+    const std::string library = "<!-- #BeginLibraryItem \"/l.lbi\" -->x<!-- #EndLibraryItem -->";
+    Parse(library, NoRepairs());
+    ::Run* item = nullptr;
+    for (int i = 0; ::Run* r = Nth(i); ++i)
+        if (r->m_kind == kRunObject)
+            item = r;
+    ASSERT_NE(item, nullptr) << Tree();
+    EXPECT_EQ(item->GetTagId(), tagid::LIBITEM);
+    EXPECT_EQ(U8(item->GetAttribute(attrid::SRC, u"")), "/l.lbi");
+    EXPECT_EQ(U8(Written()), library);
+
+    Parse("<!-- TemplateBeginEditable name=\"a&amp;b\" -->x<!-- TemplateEndEditable -->", NoRepairs());
+    ::Run* editable = nullptr;
+    for (int i = 0; ::Run* r = Nth(i); ++i)
+        if (r->IsTagRun() && r->GetTagId() == tagid::LXTEMPLATE_EDITABLE)
+            editable = r;
+    ASSERT_NE(editable, nullptr) << Tree();
+    EXPECT_EQ(U8(editable->GetAttribute(attrid::NAME, u"")), "a&b");
+    EXPECT_EQ(U8(Written()), "<!-- TemplateBeginEditable name=\"a&amp;b\" -->x<!-- TemplateEndEditable -->");
+
+    const std::string custom =
+        "<!-- #BeginCustomObject src=\"a.swf\" width=\"10\" -->x<!-- #EndCustomObject -->";
+    Parse(custom, NoRepairs());
+    ::Run* object = nullptr;
+    for (int i = 0; ::Run* r = Nth(i); ++i)
+        if (r->GetTagId() == tagid::CUSTOMOBJ && r->IsListRun())
+            object = r;
+    ASSERT_NE(object, nullptr) << Tree();
+    EXPECT_EQ(U8(object->GetAttribute(attrid::SRC, u"")), "a.swf");
+    EXPECT_EQ(U8(Written()), custom);
+}
+
+TEST_F(HTMLParserContextTest, DirectivesCarryTheirMarks)
+{
+    struct Case
+    {
+        const char* name;
+        const char* html;
+        std::int64_t mark;
+    } cases[] = {
+        {"whole conditional comment", "<!--[if IE]>x<![endif]-->", 416},
+        {"conditional comment end", "<![endif]-->", 415},
+        {"unclosed comment", "<!-- open", 404},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Parse(c.html);
+        ::Run* directive = nullptr;
+        for (int i = 0; ::Run* r = Nth(i); ++i)
+            if (r->m_kind == kRunDirective)
+                directive = r;
+        ASSERT_NE(directive, nullptr) << Tree();
+        EXPECT_TRUE(directive->HasProperty(c.mark)) << Tree();
+    }
+}
+
+TEST_F(HTMLParserContextTest, LayoutHintMarksTheCellWithoutARun)
+{
+    Parse("<table><tr><td><!-- ZVLayoutEmptyCell --></td></tr></table>");
+    ::Run* cell = nullptr;
+    for (int i = 0; ::Run* r = Nth(i); ++i)
+        if (r->IsTagRun() && r->GetTagId() == tagid::TD)
+            cell = r;
+    ASSERT_NE(cell, nullptr) << Tree();
+    EXPECT_EQ(::Run::GetFirstChild(cell), nullptr) << Tree();
+    EXPECT_TRUE(cell->HasProperty(412));
+}
+} // namespace
+
+namespace
+{
+// Markup soup from fixed fragments: whatever the order, nothing is lost with the repairs off and
+// nothing breaks with them on.
+TEST_F(HTMLParserContextTest, MarkupSoupNeverLosesInputOrBreaks)
+{
+    const char16_t* fragments[] = {u"<b>",
+                                   u"</b>",
+                                   u"<p>",
+                                   u"</p>",
+                                   u"<div class=\"a\">",
+                                   u"</div>",
+                                   u"<table>",
+                                   u"<tr>",
+                                   u"<td>",
+                                   u"</td>",
+                                   u"</table>",
+                                   u"<a href=x>",
+                                   u"</a>",
+                                   u"<!-- c -->",
+                                   u"<!--",
+                                   u"-->",
+                                   u"<",
+                                   u">",
+                                   u"&amp;",
+                                   u"&",
+                                   u"text ",
+                                   u"\r\n",
+                                   u"<script>",
+                                   u"</script>",
+                                   u"<body>",
+                                   u"</body>",
+                                   u"<html>",
+                                   u"</html>",
+                                   u"<foo>",
+                                   u"</foo>",
+                                   u"<li>",
+                                   u"<ul>",
+                                   u"\"",
+                                   u"'",
+                                   u"<?php x ?>",
+                                   u"<br/>",
+                                   u"<style>",
+                                   u"</style>",
+                                   u"<head>",
+                                   u"<title>",
+                                   u"=",
+                                   u"<i class=x class=\"y",
+                                   u"<td a='1' a=",
+                                   u"\0"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 300; ++round)
+    {
+        std::u16string input;
+        for (int n = next() % 24; n >= 0; --n)
+        {
+            const char16_t* fragment = fragments[next() % std::size(fragments)];
+            input += *fragment ? std::u16string(fragment) : std::u16string(1, u'\0');
+        }
+        SCOPED_TRACE(U8(input));
+        factory.FreeChildren(&root);
+        ASSERT_GE(ParseHTMLText(input, &root, factory, NoRepairs(), 1, HTMLParserContext::kKeepCR), -1);
+        // Tokenizer events carry zero-terminated texts, so a NUL is kept only where it is read as
+        // text; markup holding one is checked for not breaking alone.
+        if (input.find(u'\0') == std::u16string::npos)
+        {
+            EXPECT_EQ(Written(), input) << Tree();
+            zvtest::StNoRewriting plain;
+            EntityCodec codec;
+            EXPECT_EQ(U8(zvtest::WriteTree(root, codec, zvtest::LineEndModeOf(input))), U8(input)) << Tree();
+        }
+        factory.FreeChildren(&root);
+        ASSERT_GE(ParseHTMLText(input, &root, factory, HTMLParseSettings{}), -1);
+    }
+}
+} // namespace
