@@ -14,6 +14,11 @@ struct DocumentPreferences
     // "Active Document Undo" as it was at start-up: off makes related documents share
     // one undo timeline.
     bool activeDocumentUndo = false;
+    // "HTML Preferences" markup repairs for a user page parsed from text: "Fix Invalid
+    // Nesting", "Throw Away Extra End Tags", "Warn When Rewriting Invalid HTML".
+    bool fixInvalidNesting = false;
+    bool throwAwayExtraEndTags = false;
+    bool warnRewritingInvalidHTML = false;
 };
 
 const DocumentPreferences& GetDocumentPreferences();

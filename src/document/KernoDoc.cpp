@@ -14,7 +14,10 @@
 #include "foundation/ZVFile.h"
 #include "mfc/CException.h"
 #include "mfc/CFile.h"
+#include "runmodel/HTMLParserContext.h"
+#include "runmodel/RunModelIds.h"
 #include "runmodel/RunPosition.h"
+#include "runmodel/TagIds.h"
 #include "win/CodePages.h"
 #include "win/WinUser.h"
 
@@ -88,6 +91,21 @@ bool HasUnmappableCharacters(int codePage, const std::u16string& text)
     }
     return check(text.size());
 }
+
+// The parser's own default profile shares its class name with the source-format profile
+// of this library, and the linker may keep the wrong class's table for it. A profile of
+// our own, overriding every operation, keeps the parse on the run model's defaults.
+class PageParseProfile final : public ::IHTMLFormatProfile
+{
+public:
+    std::u16string GetTagName(KERNO_TAG_ID id, std::uint32_t* flags) override
+    {
+        return ::IHTMLFormatProfile::GetTagName(id, flags);
+    }
+    std::u16string GetAttrName(KERNO_ATTR_ID id) override { return ::IHTMLFormatProfile::GetAttrName(id); }
+    std::uint32_t GetTagCaseWord() override { return 0; }
+    std::uint32_t GetAttrCaseWord() override { return 0; }
+};
 } // namespace
 
 KernoDoc::KernoDoc() : m_history(std::make_unique<DocumentEditHistory>()), m_host(&m_silentHost)
@@ -100,6 +118,7 @@ KernoDoc::KernoDoc() : m_history(std::make_unique<DocumentEditHistory>()), m_hos
 
 KernoDoc::~KernoDoc()
 {
+    m_runFactory.FreeChildren(&m_root);
     if (m_ownsStampFile)
         ::unlink(m_uniqueStamp.ToUtf8().c_str());
 }
@@ -243,6 +262,7 @@ void KernoDoc::SetCodePage(int codePage)
     if (codePage != m_codePage)
         m_previousCodePage = codePage == m_previousCodePage ? -1 : m_codePage;
     m_codePage = codePage;
+    m_parseCodec.SetCodePage(codePage);
 }
 
 HRESULT KernoDoc::SetDocumentEncoding(int codePage)
@@ -300,6 +320,7 @@ BOOL KernoDoc::OnOpenDocument(LPCTSTR path)
 
     std::u16string held;
     held.swap(m_source);
+    m_treeStale = true;
     const BOOL ok = LoadFile(path);
     if (ok)
     {
@@ -438,7 +459,7 @@ BOOL KernoDoc::LoadFile(LPCTSTR path)
     return TRUE;
 }
 
-void KernoDoc::ParseText(const char16_t* text, int length, unsigned /*parseFlags*/, BOOL /*showErrorLog*/)
+void KernoDoc::ParseText(const char16_t* text, int length, unsigned parseFlags, BOOL /*showErrorLog*/)
 {
     m_markupRepaired = false;
     if (!text)
@@ -451,6 +472,159 @@ void KernoDoc::ParseText(const char16_t* text, int length, unsigned /*parseFlags
         m_source.assign(text, n);
     }
     m_history->SourceReplaced(m_source);
+    RebuildTree(parseFlags);
+}
+
+void KernoDoc::RebuildTree(unsigned parseFlags)
+{
+    m_runFactory.FreeChildren(&m_root);
+    m_treeStale = false;
+    m_treeRewritten = false;
+
+    // Only a user page is repaired, and then only as the user's preferences ask.
+    ParseRepairs repairs;
+    if (m_userDocument && !m_internalDocument)
+    {
+        const DocumentPreferences& prefs = GetDocumentPreferences();
+        repairs = {prefs.fixInvalidNesting, prefs.throwAwayExtraEndTags, prefs.warnRewritingInvalidHTML};
+    }
+    m_lastParseRepairs = repairs;
+
+    PageParseProfile profile;
+    HTMLParserContext context(&profile, nullptr, &m_parseCodec, m_runFactory);
+    context.settings.fixInvalidNesting = repairs.fixInvalidNesting ? 1 : 0;
+    context.settings.throwAwayExtraEndTags = repairs.throwAwayExtraEndTags ? 1 : 0;
+    context.settings.warnRewrite = repairs.warnRewrite ? 1 : 0;
+    unsigned flags = parseFlags;
+    if (!m_pathName.IsEmpty())
+        context.ParseFlagsForDocumentType(flags, m_pathName.GetString());
+    const char16_t* text = m_source.empty() ? u"" : m_source.c_str();
+    // A failed parse leaves whatever runs it built; the source text stays authoritative.
+    context.ParseText(text, static_cast<int>(m_source.size()), &m_root, flags, HTMLParserContext::kKeepCR,
+                      false);
+    m_treeRewritten = context.WasRewritten();
+    Synchronize(0);
+}
+
+void KernoDoc::Synchronize(int /*flags*/)
+{
+    m_structure = {};
+    StructureRecords& rec = m_structure;
+    static const KERNO_TAG_ID kTitle = LookupTagId(u"TITLE", false);
+    static const KERNO_TAG_ID kNoFrames = LookupTagId(u"NOFRAMES", false);
+    static const KERNO_TAG_ID kBase = LookupTagId(u"BASE", false);
+    static const KERNO_TAG_ID kMeta = LookupTagId(u"META", false);
+    auto isTag = [](const Run* r) { return r->m_kind == kRunTag || r->m_kind == kRunObject; };
+    auto enter = [&](Run* r) {
+        if (r->m_kind == kRunEmptyTag)
+        {
+            if (r->m_tagId == kBase && !rec.base)
+                rec.base = r;
+            else if (r->m_tagId == kMeta && !rec.charsetMeta)
+            {
+                const char16_t* equiv = r->GetAttributeByName(u"http-equiv", nullptr);
+                const bool names = equiv ? CString(equiv).CompareNoCase(u"Content-Type") == 0
+                                         : r->GetAttributeByName(u"charset", nullptr) != nullptr;
+                if (names)
+                    rec.charsetMeta = r;
+            }
+        }
+        else if (isTag(r))
+        {
+            if (r->m_tagId == tagid::FRAMESET && !rec.frameset)
+                rec.frameset = r;
+            else if (r->m_tagId == kNoFrames && !rec.noframes)
+                rec.noframes = r;
+        }
+    };
+    auto leave = [&](Run* r) {
+        if (!isTag(r))
+            return;
+        if (r->m_tagId == tagid::HTML && !rec.html)
+            rec.html = r;
+        else if (r->m_tagId == tagid::HEAD && !rec.head)
+            rec.head = r;
+        else if (r->m_tagId == kTitle && !rec.title)
+            rec.title = r;
+        else if (r->m_tagId == tagid::BODY && !rec.body)
+        {
+            // An HTML element that closed before this BODY is not the one enclosing it.
+            rec.body = r;
+            rec.html = nullptr;
+        }
+    };
+    // Iterative: pages may nest deeper than the stack allows.
+    Run* r = Run::GetFirstChild(&m_root);
+    while (r)
+    {
+        enter(r);
+        if (Run* child = Run::GetFirstChild(r))
+        {
+            r = child;
+            continue;
+        }
+        while (r && r != &m_root)
+        {
+            leave(r);
+            if (Run* next = Run::GetNextSibling(r))
+            {
+                r = next;
+                break;
+            }
+            r = Run::GetParent(r);
+        }
+        if (r == &m_root)
+            break;
+    }
+
+    auto implied = [this](std::uint16_t tagId, bool omitTags) {
+        Run* run = m_runFactory.CreateTag(tagId, nullptr, nullptr);
+        if (omitTags)
+        {
+            SetTranslatedValueString(run->m_props, attrid::OMIT_START_TAG, u"1");
+            SetTranslatedValueString(run->m_props, attrid::OMIT_END_TAG, u"1");
+        }
+        return run;
+    };
+    if (!rec.html)
+        rec.html = RunList::InsertFirstChild(&m_root, implied(tagid::HTML, true));
+    RunList* html = static_cast<RunList*>(rec.html);
+    if (!rec.head)
+    {
+        rec.head = RunList::InsertFirstChild(html, implied(tagid::HEAD, true));
+        // A style sheet page is one implied STYLE element of its head.
+        const CString url = GetDocumentURLString();
+        if (url.GetLength() >= 4 && CString(url.Right(4)).CompareNoCase(u".css") == 0)
+            RunList::InsertFirstChild(static_cast<RunList*>(rec.head), implied(tagid::STYLE, true));
+    }
+    if (rec.frameset && !rec.noframes)
+        rec.noframes = Run::InsertAfter(implied(kNoFrames, false), rec.frameset);
+    if (!rec.body)
+    {
+        Run* body = implied(tagid::BODY, true);
+        if (rec.noframes)
+            RunList::AppendChild(static_cast<RunList*>(rec.noframes), body);
+        else if (RunList* parent = Run::GetParent(rec.head))
+            RunList::InsertChildAfter(parent, body, rec.head);
+        else
+            RunList::InsertFirstChild(html, body);
+        rec.body = body;
+    }
+}
+
+RunList* KernoDoc::GetRoot()
+{
+    if (m_treeStale && !IsInEdit() && !m_undoing)
+        RebuildTree(0);
+    return &m_root;
+}
+
+HRESULT KernoDoc::GetRootRunList(RunList** list)
+{
+    if (!list)
+        return E_INVALIDARG;
+    *list = GetRoot();
+    return S_OK;
 }
 
 HRESULT KernoDoc::GenerateSource(std::u16string& source)
@@ -659,6 +833,9 @@ HRESULT KernoDoc::EndEditBody(bool suspending)
     m_deferredNoticeRequested = false;
     m_editPhase = kPhaseClosingOuter;
     m_history->CloseStep(suspending);
+    // The listeners told after the edit see the tree of the edited text.
+    if (m_treeStale)
+        RebuildTree(0);
     NotifyAfterEdit();
     m_outerEditType = 0;
     m_editPhase = kPhaseIdle;
@@ -746,6 +923,8 @@ HRESULT KernoDoc::CancelEdit()
     }
     DeliverDeferredNotices();
     m_editPhase = kPhaseClosingOuter;
+    if (m_treeStale)
+        RebuildTree(0);
     NotifyAfterEdit();
     m_outerEditType = 0;
     m_editPhase = kPhaseIdle;
@@ -878,6 +1057,7 @@ void KernoDoc::NotifyAfterEdit()
 void KernoDoc::SpliceSource(std::size_t offset, std::size_t removeCount, const std::u16string& inserted)
 {
     m_source.replace(offset, removeCount, inserted);
+    m_treeStale = true;
 }
 
 void KernoDoc::ReplaceSourceText(const char16_t* text, std::size_t length, int editType, BOOL force)
@@ -960,6 +1140,8 @@ HRESULT KernoDoc::RunUndoDriver(bool redo)
     const bool done = redo ? m_history->Redo(*this) : m_history->Undo(*this);
     m_undoing = false;
     m_editPhase = kPhaseClosingOuter;
+    if (m_treeStale)
+        RebuildTree(0);
     NotifyAfterEdit();
     m_currentEditType = 0;
     m_editPhase = kPhaseIdle;

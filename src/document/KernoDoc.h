@@ -4,9 +4,10 @@
 // bracket. Window code reaches it only through IKernoDoc and EditListener, so the whole
 // core runs headless.
 //
-// The run tree is built and written by the run model's parser context and writer; until
-// a builder is attached the document keeps the page's source text itself, which is what
-// GenerateSource answers. Saving therefore writes back exactly what was read.
+// The source text stays the page's authority: GenerateSource answers it, so saving writes
+// back exactly what was read. The run tree is parsed from that text and rebuilt whole
+// once the outermost edit bracket closes; inside a bracket it shows the page as the
+// bracket found it.
 
 #include "document/DocumentPreferences.h"
 #include "document/EditListenerList.h"
@@ -16,6 +17,9 @@
 #include "editing/EditDescriptor.h"
 #include "editing/EditingServices.h"
 #include "mfc/CString.h"
+#include "runmodel/EntityCodec.h"
+#include "runmodel/Run.h"
+#include "runmodel/RunFactory.h"
 
 #include <functional>
 #include <memory>
@@ -137,6 +141,47 @@ public:
     BOOL LoadFile(LPCTSTR path);
     void ParseText(const char16_t* text, int length, unsigned parseFlags, BOOL showErrorLog);
     HRESULT GenerateSource(std::u16string& source);
+    // The run tree of the page; brought up to date first unless an edit is open.
+    RunList* GetRoot();
+    HRESULT GetRootRunList(RunList** list);
+    IKernoRunFactory* GetRunFactory() { return &m_runFactory; }
+    // The repairs the last parse ran with and whether it rewrote markup in the tree (the
+    // source text is never rewritten by a parse).
+    struct ParseRepairs
+    {
+        bool fixInvalidNesting = false;
+        bool throwAwayExtraEndTags = false;
+        bool warnRewrite = false;
+    };
+    const ParseRepairs& GetLastParseRepairs() const { return m_lastParseRepairs; }
+    bool DidParseRewriteTree() const { return m_treeRewritten; }
+    // The structural elements the synchronisation pass found or implied (weak pointers
+    // into the tree, replaced by every rebuild).
+    struct StructureRecords
+    {
+        Run* html = nullptr;
+        Run* head = nullptr;
+        Run* title = nullptr;
+        Run* body = nullptr;
+        Run* frameset = nullptr;
+        Run* noframes = nullptr;
+        Run* base = nullptr;
+        Run* charsetMeta = nullptr;
+    };
+    const StructureRecords& GetStructureRecords()
+    {
+        GetRoot();
+        return m_structure;
+    }
+    // Records the page's structure and gives it implied HTML, HEAD and BODY elements (and
+    // a NOFRAMES for a frameset) where the source has none; the source text is untouched.
+    // `flags` are those of the code-page step, which the pass does not settle yet.
+    void Synchronize(int flags);
+    void SynchronizeIfUnstructured()
+    {
+        if (!m_structure.html)
+            Synchronize(0);
+    }
     HRESULT GetSource(std::u16string& source) override { return GenerateSource(source); }
     BOOL OnSaveDocument(LPCTSTR path) { return SaveDocument(path, FALSE); }
     // Reads the page's file again as one whole-document change (edit type ET_REVERT for a
@@ -221,6 +266,7 @@ private:
     HRESULT RunUndoDriver(bool redo);
     void ReportFileError(const class CFileException& error, bool saving);
     void SpliceSource(std::size_t offset, std::size_t removeCount, const std::u16string& inserted);
+    void RebuildTree(unsigned parseFlags);
 
     std::unique_ptr<IDocumentHistory> m_history;
     SilentDocumentHost m_silentHost;
@@ -229,6 +275,14 @@ private:
     EditListenerList m_listeners;
 
     std::u16string m_source;
+    // The factory must outlive the root; the destructor hands the root's runs back first.
+    RunFactory m_runFactory{u"_RunFactory_User", 0x10000};
+    EntityCodec m_parseCodec{65001};
+    RunList m_root;
+    ParseRepairs m_lastParseRepairs;
+    StructureRecords m_structure;
+    bool m_treeStale = false;
+    bool m_treeRewritten = false;
     CString m_pathName;
     CString m_title;
     CString m_documentURL;
