@@ -614,7 +614,10 @@ void KernoDoc::Synchronize(int /*flags*/)
 
 RunList* KernoDoc::GetRoot()
 {
-    if (m_treeStale && !IsInEdit() && !m_undoing)
+    // The tree follows the text lazily: typing re-parses nothing until someone asks, and the
+    // listeners told after an edit (the closing phase) already get the edited page's tree.
+    const bool closing = m_editPhase == kPhaseClosingOuter;
+    if (m_treeStale && (!IsInEdit() || closing) && !m_undoing)
         RebuildTree(0);
     return &m_root;
 }
@@ -833,9 +836,6 @@ HRESULT KernoDoc::EndEditBody(bool suspending)
     m_deferredNoticeRequested = false;
     m_editPhase = kPhaseClosingOuter;
     m_history->CloseStep(suspending);
-    // The listeners told after the edit see the tree of the edited text.
-    if (m_treeStale)
-        RebuildTree(0);
     NotifyAfterEdit();
     m_outerEditType = 0;
     m_editPhase = kPhaseIdle;
@@ -923,8 +923,6 @@ HRESULT KernoDoc::CancelEdit()
     }
     DeliverDeferredNotices();
     m_editPhase = kPhaseClosingOuter;
-    if (m_treeStale)
-        RebuildTree(0);
     NotifyAfterEdit();
     m_outerEditType = 0;
     m_editPhase = kPhaseIdle;
@@ -1140,8 +1138,6 @@ HRESULT KernoDoc::RunUndoDriver(bool redo)
     const bool done = redo ? m_history->Redo(*this) : m_history->Undo(*this);
     m_undoing = false;
     m_editPhase = kPhaseClosingOuter;
-    if (m_treeStale)
-        RebuildTree(0);
     NotifyAfterEdit();
     m_currentEditType = 0;
     m_editPhase = kPhaseIdle;
