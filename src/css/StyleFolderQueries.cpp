@@ -12,11 +12,6 @@ namespace css
 namespace
 {
 
-bool equalsNoCase(std::u16string_view a, std::u16string_view b)
-{
-    return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
-}
-
 std::u16string numberText(int number)
 {
     std::string digits = std::to_string(number);
@@ -131,7 +126,7 @@ bool matchSetName(StyleFolder*, StyleSet* set, void* context)
         std::u16string text = simple->GetElementName() + token;
         if (!query->ids && selector->m_pseudoElement && i + 1 == selector->GetCount())
             text += u":" + selector->GetPseudoElementName();
-        if (equalsNoCase(text, query->name))
+        if (EqualsNoCase(text, query->name))
         {
             query->found = true;
             if (query->rules)
@@ -302,7 +297,7 @@ Rule* StyleFolder::FindRuleWithSameDeclarations(const Rule* rule, std::u16string
         Rule* candidate = rules->GetItem(i);
         DeclarationList* declarations = candidate->GetDeclarations();
         if (!candidate->GetSelectors() ||
-            equalsNoCase(candidate->GetSelectors()->GetNormalizedText(), skipSelectorText) || !declarations ||
+            EqualsNoCase(candidate->GetSelectors()->GetNormalizedText(), skipSelectorText) || !declarations ||
             declarations->GetCount() == 0 || declarations->GetCount() != wanted->GetCount())
             continue;
         bool same = true;

@@ -1,5 +1,7 @@
 #include "css/StyleIdentifiers.h"
 
+#include "foundation/U16Bridge.h"
+
 #include <stdexcept>
 #include <unordered_map>
 
@@ -124,19 +126,7 @@ std::u16string LowerAscii(std::u16string_view text)
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z')
-            x = static_cast<char16_t>(x + 32);
-        if (y >= u'A' && y <= u'Z')
-            y = static_cast<char16_t>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
+    return zv::EqualsNoCase(a, b);
 }
 
 STYLE_PROPERTY_ID LookupStylePropertyId(std::u16string_view name)

@@ -1,5 +1,7 @@
 #include "runmodel/SAXToRunHandler.h"
 
+#include "foundation/U16Bridge.h"
+
 #include "runmodel/Run.h"
 #include "runmodel/RunFactory.h"
 #include "runmodel/RunModelIds.h"
@@ -27,23 +29,6 @@ constexpr std::int64_t kAttrEmitWithoutEntityEncoding = 383;
 std::u16string text(const XMLCh* s)
 {
     return s ? std::u16string(s) : std::u16string();
-}
-
-bool equalNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z')
-            x = static_cast<char16_t>(x + 32);
-        if (y >= u'A' && y <= u'Z')
-            y = static_cast<char16_t>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 std::u16string tagNameOf(const Run* run)
@@ -109,7 +94,7 @@ void SAXToRunHandler::closeElement(const std::u16string& name)
     Run* current = m_currentParent;
     if (!current)
         return;
-    if (!equalNoCase(name, tagNameOf(current)) && !equalNoCase(name, origStartName(current)))
+    if (!zv::EqualsNoCase(name, tagNameOf(current)) && !zv::EqualsNoCase(name, origStartName(current)))
     {
         const KERNO_TAG_ID id = LookupTagId(name.c_str(), true);
         Run* match = nullptr;
@@ -143,7 +128,7 @@ void SAXToRunHandler::closeElement(const std::u16string& name)
         }
         return;
     }
-    const std::u16string endName = equalNoCase(name, tagNameOf(current)) ? origStartName(current) : name;
+    const std::u16string endName = zv::EqualsNoCase(name, tagNameOf(current)) ? origStartName(current) : name;
     if (!endName.empty())
         current->SetAttribute(attrid::ORIG_END_TAG_NAME, endName);
     m_currentParent = current == m_topRun ? nullptr : Run::GetParent(current);
