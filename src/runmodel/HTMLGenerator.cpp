@@ -637,7 +637,8 @@ void HTMLGenerator::WriteAttributes(Run* run)
             if (lead.empty())
                 continue;
             char16_t last = lead.back();
-            if (last != u'"' && last != u'\'' && last != u'=' && !IsWhite(last))
+            // The tokenizer also ends a name at a vertical tab: a value may follow one.
+            if (last != u'"' && last != u'\'' && last != u'=' && !IsWhite(last) && last != u'\v')
                 continue;
             if (sourceText)
                 PutMarkup(sourceText);
@@ -709,6 +710,12 @@ void HTMLGenerator::WriteEndTag(Run* run)
     PutMarkup(orig ? orig : GetTagName(run->m_tagId));
     if (const char16_t* trailer = run->GetProperty(attrid::END_TAG_TRAILER))
         PutMarkup(trailer);
+    // An end tag cut short by the next tag is written as it came, without its '>'.
+    static const std::int64_t unclosedKey =
+        static_cast<std::int64_t>(LookupAttrId(u"zvunclosed_end_tag", false, true));
+    const char16_t* unclosed = run->GetProperty(unclosedKey);
+    if (unclosed && std::u16string_view(unclosed) == u"true")
+        return;
     PutChar(u'>');
 }
 

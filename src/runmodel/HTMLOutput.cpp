@@ -315,7 +315,8 @@ bool HTMLOutput::WriteAttributeWithLeadIn(Run*, const char16_t* leadIn, const ch
     if (!PutString(lead.substr(0, blanks)) || !Mark(kMarkAttrNameStart))
         return false;
     char16_t last = lead.empty() ? 0 : lead.back();
-    if (last != u'"' && last != u'\'' && last != u'=' && !IsWhite(last))
+    // The tokenizer also ends a name at a vertical tab: a value may follow one.
+    if (last != u'"' && last != u'\'' && last != u'=' && !IsWhite(last) && last != u'\v')
         return PutString(lead.substr(blanks)) && Mark(kMarkAttrNameEnd);
     std::size_t eq = lead.rfind(u'=');
     if (eq == std::u16string_view::npos || eq < blanks)

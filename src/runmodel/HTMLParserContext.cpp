@@ -323,6 +323,7 @@ void HTMLParserContext::ResetState(RunList* target)
     m_sawPhpXmlEcho = false;
     m_outputDepth = m_objectDepth = m_lockDepth = 0;
     m_lastInvalidEnd = nullptr;
+    m_nextValueUnclosed = m_lastValueUnclosed = m_endCutShort = false;
     m_haltedAtFFFF = false;
 }
 

@@ -187,6 +187,7 @@ private:
         KERNO_TAG_ID tag = 0;
         std::u16string written;
         std::u16string trailer;
+        bool cutShort = false; // the end tag had no '>'
     };
 
     static char16_t ReadCharThunk(void* self);
@@ -228,6 +229,7 @@ private:
     Run* ShallowCopy(Run* run);
     bool ReopenCopies(std::vector<Run*>& copies);
     void RunQueueIfAny();
+    void UnwindDeferred(const DeferredRecord& rec);
     bool QueueWaits() const { return !m_awaited.empty(); }
     void QueueRun(Run* run);
     bool InsertDirectiveOrQueue(Run* run);
@@ -273,6 +275,12 @@ private:
     bool m_rawTag = false;
     std::u16string m_rawBuffer;
     char16_t m_rawQuote = 0;
+    // The tokenizer announces a value cut short before handing it over.
+    bool m_nextValueUnclosed = false;
+    bool m_lastValueUnclosed = false;
+    // The end tag being handled had no '>' (cut short by the next tag); kept with deferred
+    // end tags, which are handled after the tokenizer has moved on.
+    bool m_endCutShort = false;
     Run* m_pendingText = nullptr;
     std::u16string m_textBuffer;
     std::u16string m_pendingEndName;

@@ -316,6 +316,8 @@ void HTMLParserContext::ParseTranslatedValueAttribute(const char16_t* value, Run
 BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value, const char16_t* sourceText,
                                      const char16_t* sourceValue)
 {
+    m_lastValueUnclosed = m_nextValueUnclosed;
+    m_nextValueUnclosed = false;
     if (!m_pending)
         return 0;
     const std::u16string val = value ? value : u"";
@@ -527,6 +529,9 @@ BOOL HTMLParserContext::AbortStartTag(const char16_t* text, BOOL closeQuote)
                       (std::u16string_view(form).back() == u'"' || std::u16string_view(form).back() == u'\'');
         if (!form && lastId)
             quoted = true;
+        // A value closed by its quote keeps it, unless the tokenizer took that quote back.
+        if (quoted && !closeQuote && !m_lastValueUnclosed)
+            quoted = false;
         if (quoted && !written.empty())
             written.pop_back();
     }
@@ -539,6 +544,7 @@ BOOL HTMLParserContext::AbortStartTag(const char16_t* text, BOOL closeQuote)
 
 BOOL HTMLParserContext::EarlyEndOfFile(const char16_t* attributeName)
 {
+    m_nextValueUnclosed = true;
     m_rewritten = settings.fixInvalidNesting != 0;
     if (settings.fixInvalidNesting && settings.warnRewrite)
         Log(9304, attributeName ? attributeName : u"",

@@ -321,7 +321,12 @@ int HTMLParserContext::InsertRun(Run* run, int repair)
                 std::u16string text = u"</" + name;
                 if (const char16_t* trailer = e->GetProperty(attrid::END_TAG_TRAILER))
                     text += trailer;
-                text += u">";
+                // The end tag moves into the text as it came: with its '>' only if it had one.
+                static const std::int64_t unclosedKey =
+                    static_cast<std::int64_t>(LookupAttrId(u"zvunclosed_end_tag", false, true));
+                if (!HasProp(e, unclosedKey))
+                    text += u">";
+                RemoveProp(e, unclosedKey);
                 RunInvalidMarkup* inv = m_factory.CreateInvalidMarkup();
                 inv->m_reason = 6;
                 inv->SetText(text);
@@ -612,7 +617,10 @@ void HTMLParserContext::CollapseCheck(Run* run)
     int entities = 0;
     for (Run* c = Run::PlainFirstChild(run); c; c = Run::PlainNextSibling(c))
     {
-        if (c->IsWhiteSpaceText())
+        // White space written as a reference ("&#13;") is still white: the writer would
+        // otherwise see a blank block and add a filler the page never had.
+        if (c->IsWhiteSpaceText() ||
+            (c->m_kind == kRunText && static_cast<RunText*>(c)->CountNonWhite() == 0))
             continue;
         const char16_t* name = c->m_kind == kRunText ? c->GetProperty(attrid::TEXT_ENTITY_NAME) : nullptr;
         std::u16string_view n = name ? name : u"";
@@ -1122,6 +1130,7 @@ BOOL HTMLParserContext::BeginEndTag(const char16_t* name)
 BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
 {
     std::u16string t = trailer ? trailer : u"";
+    m_endCutShort = m_tokenizer && m_tokenizer->endTagCutShort;
     if (m_hasPendingEnd && !m_pendingEndName.empty())
     {
         KERNO_TAG_ID tag = LookupTagId(m_pendingEndName.c_str(), false);
@@ -1135,9 +1144,10 @@ BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
     {
         m_hasPendingEnd = false;
         m_pendingEndName.clear();
-        InsertInvalidMarkupRun(u"</" + t + u">", 7, nullptr, 0, nullptr);
+        InsertInvalidMarkupRun(u"</" + t + (m_endCutShort ? u"" : u">"), 7, nullptr, 0, nullptr);
         m_pendingEndWritten.clear();
     }
+    m_endCutShort = false;
     return 1;
 }
 
@@ -1155,7 +1165,7 @@ void HTMLParserContext::ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, const std::u1
 {
     RemoveProp(e, attrid::OMIT_END_TAG);
     RecordWrittenName(e, tag, written, attrid::ORIG_END_TAG_NAME);
-    if (m_tokenizer && m_tokenizer->endTagCutShort)
+    if (m_endCutShort)
         SetProp(e, static_cast<std::int64_t>(LookupAttrId(u"zvunclosed_end_tag", false, true)), u"true");
     if (!trailer.empty())
         SetProp(e, attrid::END_TAG_TRAILER, trailer);
@@ -1234,6 +1244,7 @@ int HTMLParserContext::UnwindTag(KERNO_TAG_ID tag, const std::u16string& written
             rec.tag = tag;
             rec.written = written;
             rec.trailer = trailer;
+            rec.cutShort = m_endCutShort;
             m_queue.push_back(std::move(rec));
             m_queuedEndElements.push_back(open);
             return 1;
@@ -1355,8 +1366,10 @@ std::u16string HTMLParserContext::WriteStartTag(const Run* run)
         {
             std::u16string_view f = form;
             out += f;
-            if (f.find(u'=') != std::u16string_view::npos ||
-                (!f.empty() && (f.back() == u'"' || f.back() == u'\'')))
+            // As the writer does: a bare attribute's recorded form already holds all of it.
+            const char16_t last = f.empty() ? 0 : f.back();
+            if (last == u'"' || last == u'\'' || last == u'=' || last == u' ' || last == u'\t' ||
+                last == u'\n' || last == u'\r' || last == u'\f' || last == u'\v')
             {
                 out += text;
                 if (!f.empty() && (f.back() == u'"' || f.back() == u'\''))
@@ -1409,10 +1422,17 @@ Run* HTMLParserContext::InsertInvalidMarkupRun(const std::u16string& text, int r
 Run* HTMLParserContext::InsertInvalidEndTag(KERNO_TAG_ID tag, const char16_t* name,
                                             const std::u16string& trailer, int reason, Run* after)
 {
-    std::u16string n = name && *name ? std::u16string(name) : DisplayName(tag, true);
-    bool letter = !n.empty() && ((n[0] >= u'a' && n[0] <= u'z') || (n[0] >= u'A' && n[0] <= u'Z') ||
-                                 n[0] == u'@' || n[0] > 0x7F);
-    std::u16string text = (letter ? u"</" : u"<") + n + trailer + u">";
+    const bool asWritten = name && *name;
+    std::u16string n = asWritten ? std::u16string(name) : DisplayName(tag, true);
+    // A name as written came after "</" (comment-style ends bring their own "!"); only the
+    // names made up here may lack the slash.
+    bool letter = asWritten ? n[0] != u'!'
+                            : !n.empty() && ((n[0] >= u'a' && n[0] <= u'z') ||
+                                             (n[0] >= u'A' && n[0] <= u'Z') || n[0] == u'@' || n[0] > 0x7F);
+    std::u16string text = (letter ? u"</" : u"<") + n + trailer;
+    // An end tag cut short by the next tag had no '>': adding one would change the page.
+    if (!m_endCutShort)
+        text += u'>';
     return InsertInvalidMarkupRun(text, reason, after, tag, nullptr);
 }
 
@@ -1436,6 +1456,14 @@ BOOL HTMLParserContext::AddInvalidTag(const char16_t* text)
 }
 
 // ---- the deferred-unwind queue ------------------------------------------------------------
+
+void HTMLParserContext::UnwindDeferred(const DeferredRecord& rec)
+{
+    const bool saved = m_endCutShort;
+    m_endCutShort = rec.cutShort;
+    UnwindTag(rec.tag, rec.written, rec.trailer);
+    m_endCutShort = saved;
+}
 
 void HTMLParserContext::RunQueueIfAny()
 {
@@ -1476,7 +1504,7 @@ int HTMLParserContext::FlushDeferred(Run* awaited)
             auto it = std::find(m_queuedEndElements.begin(), m_queuedEndElements.end(), rec.element);
             if (it != m_queuedEndElements.end())
                 m_queuedEndElements.erase(it);
-            UnwindTag(rec.tag, rec.written, rec.trailer);
+            UnwindDeferred(rec);
         }
         else if (!InsertRun(rec.run, 1))
         {
@@ -1495,7 +1523,7 @@ int HTMLParserContext::FlushDeferred(Run* awaited)
             if (rec.run && !InsertRun(rec.run, 1) && !rec.run->m_parent)
                 m_factory.FreeRun(rec.run);
             else if (!rec.run)
-                UnwindTag(rec.tag, rec.written, rec.trailer);
+                UnwindDeferred(rec);
     }
     m_queueRunning = false;
     return ok;

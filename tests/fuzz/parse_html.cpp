@@ -1,5 +1,7 @@
 // Tokenizes any input and writes the events back: the result must be the input, unit for unit,
-// and the tokenizer must end on its own.
+// and the tokenizer must end on its own. Then parses it into a run tree with the repairs off,
+// writes the tree back and parses that again: the second tree must be the first.
+#include "../runmodel/ParseWriteSupport.h"
 #include "../runmodel/TokenEchoContext.h"
 #include "runmodel/IEConditional.h"
 #include "runmodel/ThirdPartyDirectiveList.h"
@@ -66,6 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int code = 0;
     std::u16string out = EchoTokens(input, &code);
     if (out != input || (code != 0 && code != -1))
+        std::abort();
+
+    static zvtest::StNoRewriting noRewriting;
+    static EntityCodec codec(65001);
+    RunFactory factory(u"_RunFactory_Fuzz", 0x10000);
+    RunList root;
+    zvtest::ParseWithoutRepairs(factory, root, codec, input);
+    const std::u16string tree = zvtest::DescribeTree(&root);
+    const std::u16string written = zvtest::WriteTree(root, codec, zvtest::LineEndModeOf(input));
+    factory.FreeChildren(&root);
+    zvtest::ParseWithoutRepairs(factory, root, codec, written);
+    const bool same = zvtest::DescribeTree(&root) == tree;
+    factory.FreeChildren(&root);
+    if (!same)
         std::abort();
     return 0;
 }

@@ -324,6 +324,62 @@ TEST_F(HTMLParserContextTest, BrokenInputRoundTripsWithRepairsOff)
     }
 }
 
+// Inputs once changed by parse -> write -> parse: the page must come back as it was read and
+// a second parse must build the same tree.
+TEST_F(HTMLParserContextTest, ParseWriteParseKeepsPageAndTree)
+{
+    struct Case
+    {
+        const char* name;
+        const char* html;
+    } cases[] = {
+        {"an end tag cut short by the next tag gains no '>'", "\n</_________________<<___"},
+        {"invalid end tags cut short between stray brackets", "<@<@<@<A@</@<"},
+        {"an unknown end tag cut short", "x</span<b>y"},
+        {"a closed quoted value keeps its quote when the tag is aborted", "<a href='x<option>\r\n'<b>"},
+        {"a closed value holding a tag, aborted by the next tag", "<a href=\"x<b>\"<i>"},
+        {"an unclosed value has no quote to keep", "<a href='x<b>"},
+        {"an unclosed value with a reference", "<a href='x&amp;<b>"},
+        {"a blank paragraph holding a reference to a line end gains no filler", "<p>&#13;</p>"},
+        {"a reference to a line end beside white space", "<p>&#13; </p>\r\n"},
+        {"a bare attribute repeated keeps its text once", "\x06@<@\n=\n&\n&\r'&"},
+        {"references in an aborted tag stay as written", "<a b='&amp;' c='&#13;<b>"},
+        {"a value after a vertical tab in an aborted tag", "<a\vb=\v<<z\vc=x<"},
+        {"a value after a vertical tab", "<p title=\vx>y</p>"},
+        {"an element's end tag cut short keeps no '>'", "<p>x</p<"},
+        {"a document end tag cut short, then text after it", "<body>x</body></html<<b>y"},
+    };
+    zvtest::StNoRewriting plain;
+    EntityCodec codec(65001);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::u16string input = U16(c.html);
+        factory.FreeChildren(&root);
+        zvtest::ParseWithoutRepairs(factory, root, codec, input);
+        const std::u16string tree = zvtest::DescribeTree(&root);
+        const std::u16string written = zvtest::WriteTree(root, codec, zvtest::LineEndModeOf(input));
+        // Line ends come back in the page's own form, as its first line end has it.
+        const std::u16string eol = zvtest::LineEndModeOf(input) == 3338 ? u"\r\n"
+                                   : zvtest::LineEndModeOf(input) == 13 ? u"\r"
+                                                                        : u"\n";
+        std::u16string expected;
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            if (input[i] == u'\r' && i + 1 < input.size() && input[i + 1] == u'\n')
+                ++i;
+            if (input[i] == u'\r' || input[i] == u'\n')
+                expected += eol;
+            else
+                expected += input[i];
+        }
+        EXPECT_EQ(U8(written), U8(expected));
+        factory.FreeChildren(&root);
+        zvtest::ParseWithoutRepairs(factory, root, codec, written);
+        EXPECT_EQ(U8(zvtest::DescribeTree(&root)), U8(tree));
+    }
+}
+
 TEST_F(HTMLParserContextTest, DeepNestingNeitherRecursesNorLosesText)
 {
     const int depth = 100000;
