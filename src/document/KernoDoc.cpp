@@ -92,20 +92,6 @@ bool HasUnmappableCharacters(int codePage, const std::u16string& text)
     return check(text.size());
 }
 
-// The parser's own default profile shares its class name with the source-format profile
-// of this library, and the linker may keep the wrong class's table for it. A profile of
-// our own, overriding every operation, keeps the parse on the run model's defaults.
-class PageParseProfile final : public ::IHTMLFormatProfile
-{
-public:
-    std::u16string GetTagName(KERNO_TAG_ID id, std::uint32_t* flags) override
-    {
-        return ::IHTMLFormatProfile::GetTagName(id, flags);
-    }
-    std::u16string GetAttrName(KERNO_ATTR_ID id) override { return ::IHTMLFormatProfile::GetAttrName(id); }
-    std::uint32_t GetTagCaseWord() override { return 0; }
-    std::uint32_t GetAttrCaseWord() override { return 0; }
-};
 } // namespace
 
 KernoDoc::KernoDoc() : m_history(std::make_unique<DocumentEditHistory>()), m_host(&m_silentHost)
@@ -490,8 +476,7 @@ void KernoDoc::RebuildTree(unsigned parseFlags)
     }
     m_lastParseRepairs = repairs;
 
-    PageParseProfile profile;
-    HTMLParserContext context(&profile, nullptr, &m_parseCodec, m_runFactory);
+    HTMLParserContext context(nullptr, nullptr, &m_parseCodec, m_runFactory);
     context.settings.fixInvalidNesting = repairs.fixInvalidNesting ? 1 : 0;
     context.settings.throwAwayExtraEndTags = repairs.throwAwayExtraEndTags ? 1 : 0;
     context.settings.warnRewrite = repairs.warnRewrite ? 1 : 0;

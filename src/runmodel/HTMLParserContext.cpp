@@ -88,7 +88,7 @@ bool EndsWithExtension(std::u16string_view name, std::u16string_view ext)
 }
 } // namespace
 
-std::u16string IHTMLFormatProfile::GetTagName(KERNO_TAG_ID id, std::uint32_t* flags)
+std::u16string IHTMLParseNameProfile::GetTagName(KERNO_TAG_ID id, std::uint32_t* flags)
 {
     if (flags)
         *flags = 0;
@@ -96,7 +96,7 @@ std::u16string IHTMLFormatProfile::GetTagName(KERNO_TAG_ID id, std::uint32_t* fl
     return name ? name : u"";
 }
 
-std::u16string IHTMLFormatProfile::GetAttrName(KERNO_ATTR_ID id)
+std::u16string IHTMLParseNameProfile::GetAttrName(KERNO_ATTR_ID id)
 {
     const char16_t* name = ::GetAttrName(id);
     return name ? name : u"";
@@ -110,7 +110,7 @@ bool IHTMLParseHost::DocumentTypeFlagsForName(const char16_t*, unsigned* flags)
     return true;
 }
 
-HTMLParserContext::HTMLParserContext(IHTMLFormatProfile* profile, TagInfoTable* table, EntityCodec* codec,
+HTMLParserContext::HTMLParserContext(IHTMLParseNameProfile* profile, TagInfoTable* table, EntityCodec* codec,
                                      IKernoRunFactory& factory, IHTMLParseHost* host, int serverModelFlag,
                                      DocTypeContext* docType, IKernoDoc* document)
     : IHTMLParserContext(nullptr), m_profile(profile),
@@ -119,7 +119,7 @@ HTMLParserContext::HTMLParserContext(IHTMLFormatProfile* profile, TagInfoTable* 
 {
     if (!m_profile)
     {
-        m_ownProfile = std::make_unique<IHTMLFormatProfile>();
+        m_ownProfile = std::make_unique<IHTMLParseNameProfile>();
         m_profile = m_ownProfile.get();
     }
     if (!m_host)

@@ -33,10 +33,10 @@ struct HTMLParseSettings
 };
 
 // What the parser asks of the document's source-format profile.
-class IHTMLFormatProfile
+class IHTMLParseNameProfile
 {
 public:
-    virtual ~IHTMLFormatProfile() = default;
+    virtual ~IHTMLParseNameProfile() = default;
     // The canonical spelling of a tag; flags bit 0x20: the tag keeps its source spelling.
     virtual std::u16string GetTagName(KERNO_TAG_ID id, std::uint32_t* flags);
     virtual std::u16string GetAttrName(KERNO_ATTR_ID id);
@@ -93,7 +93,7 @@ public:
     };
 
     // Null collaborators take do-nothing defaults; the table defaults to the document rules.
-    HTMLParserContext(IHTMLFormatProfile* profile, TagInfoTable* table, EntityCodec* codec,
+    HTMLParserContext(IHTMLParseNameProfile* profile, TagInfoTable* table, EntityCodec* codec,
                       IKernoRunFactory& factory, IHTMLParseHost* host = nullptr, int serverModelFlag = 0,
                       DocTypeContext* docType = nullptr, IKernoDoc* document = nullptr);
     ~HTMLParserContext() override;
@@ -241,7 +241,7 @@ private:
     void SwitchCodePage(int codePage);
 
     // Collaborators.
-    IHTMLFormatProfile* m_profile;
+    IHTMLParseNameProfile* m_profile;
     TagInfoTable& m_table;
     EntityCodec* m_codec;
     IKernoRunFactory& m_factory;
@@ -249,7 +249,7 @@ private:
     int m_serverModelFlag;
     DocTypeContext* m_docType;
     IKernoDoc* m_document;
-    std::unique_ptr<IHTMLFormatProfile> m_ownProfile;
+    std::unique_ptr<IHTMLParseNameProfile> m_ownProfile;
     std::unique_ptr<IHTMLParseHost> m_ownHost;
     std::unique_ptr<NestingChecker> m_checker;
 
