@@ -324,6 +324,14 @@ int main(int argc, char** argv)
         else
             Collect(argv[i], files);
     }
+    for (const auto& file : files)
+    {
+        if (!std::ifstream(file, std::ios::binary))
+        {
+            std::fprintf(stderr, "bench_parse_html: cannot read %s\n", file.string().c_str());
+            return 2;
+        }
+    }
     if (check)
         return Check(files);
     xmlInitParser();
