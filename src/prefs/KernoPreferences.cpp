@@ -24,7 +24,9 @@ const std::vector<LoadStep>& firstLoadSteps()
 
 const std::vector<LoadStep>& laterLoadSteps()
 {
-    static const std::vector<LoadStep> steps = {};
+    static const std::vector<LoadStep> steps = {
+        [](KernoPreferences& p, bool d, bool) { p.m_htmlPrefs.Load(d); },
+    };
     return steps;
 }
 
@@ -32,6 +34,7 @@ const std::vector<SaveStep>& saveSteps()
 {
     static const std::vector<SaveStep> steps = {
         [](KernoPreferences& p, bool force) { p.m_general.Save(force); },
+        [](KernoPreferences& p, bool force) { p.m_htmlPrefs.Save(force); },
     };
     return steps;
 }
@@ -85,6 +88,13 @@ void KernoPreferences::SetGeneral(const KREGeneral& value, bool save)
     if (save)
         m_general.Save(true);
     notifyChange();
+}
+
+void KernoPreferences::SetHTMLPrefs(const KREHTMLPrefs& value, bool save)
+{
+    m_htmlPrefs.Assign(value);
+    if (save)
+        m_htmlPrefs.Save(true);
 }
 
 void KernoPreferences::SetShowTableHeaders(bool value, bool save)

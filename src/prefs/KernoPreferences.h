@@ -7,6 +7,7 @@
 // tables of KernoPreferences.cpp.
 
 #include "prefs/KREGeneral.h"
+#include "prefs/KREHTMLPrefs.h"
 
 class KernoPreferences
 {
@@ -17,10 +18,12 @@ public:
     void SaveAll(bool force);
 
     void SetGeneral(const KREGeneral& value, bool save);
+    void SetHTMLPrefs(const KREHTMLPrefs& value, bool save);
     void SetShowTableHeaders(bool value, bool save);
     void LogUsageDataGroups(const UsageDataGroupSink& sink) const;
 
     KREGeneral m_general;
+    KREHTMLPrefs m_htmlPrefs;
 
     int m_firstRun = 0;
     // "HTML Preferences"/"Double Byte NBSP": Japanese documents get U+3000 for a non-breaking space.

@@ -221,6 +221,16 @@ bool HTMLGenerator::IsFlowContainerTag(std::uint16_t id)
     return InSet(id, kFlowContainers) || IsDataListTemplate(id);
 }
 
+bool HTMLGenerator::IsBlockSetTag(std::uint16_t id)
+{
+    return InSet(id, kBlockSet);
+}
+
+bool HTMLGenerator::IsParagraphLikeTag(std::uint16_t id)
+{
+    return InSet(id, kParagraphLike) || IsDataListTemplate(id);
+}
+
 // ---- construction -------------------------------------------------------------------
 
 HTMLGenerator::HTMLGenerator(TagInfoTable* tagTable, EntityCodec* codec, DocTypeContext* docType,

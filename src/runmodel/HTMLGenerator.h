@@ -160,6 +160,8 @@ public:
     // The tag sets that decide which ancestors wrap a copied fragment.
     static bool IsInlineFormattingTag(std::uint16_t id);
     static bool IsFlowContainerTag(std::uint16_t id);
+    static bool IsBlockSetTag(std::uint16_t id);
+    static bool IsParagraphLikeTag(std::uint16_t id);
     // The reference a text run was typed as, or null.
     static const char16_t* EntityNameOf(const Run* run);
     void SetKeepCR(bool keep) { m_keepCR = keep; }
@@ -217,6 +219,9 @@ private:
     bool AllFound() const;
     void AdjustRange(RunRange& range, Run* root, int adjustKind, bool showInvisibles, bool selectWhole);
     static void KeepInsideBodyOrHead(RunRange& range, Run* root, int adjustKind);
+    void PlaceCaret(RunRange& range, Run* body);
+    void KeepOutOfTables(RunRange& range) const;
+    bool IsExactlyOneLockedRegion(const RunRange& range) const;
 
     // ---- text only ----------------------------------------------------------
     bool TextToHTML(const char16_t* text, std::size_t length, bool verbatim, bool listItems, bool fromFile);

@@ -5,6 +5,7 @@
 #include "runmodel/DocTypeContext.h"
 #include "runmodel/EntityCodec.h"
 #include "runmodel/HTMLGenerator.h"
+#include "runmodel/RunFactory.h"
 #include "runmodel/RunModelIds.h"
 #include "runmodel/TagRules.h"
 
@@ -65,6 +66,96 @@ bool IsListTag(std::uint16_t id)
 bool IsElementRun(const Run* r)
 {
     return r && (r->m_kind == kRunTag || r->m_kind == kRunEmptyTag || r->m_kind == kRunObject);
+}
+
+bool HasTagName(const Run* r, std::u16string_view name)
+{
+    if (!IsElementRun(r))
+        return false;
+    const char16_t* n = ::GetTagName(r->m_tagId);
+    return n && EqualsNoCase(n, name);
+}
+
+// The server-output element whose "#" expressions a copy must keep inside it.
+bool IsGqOutput(const Run* r)
+{
+    return HasTagName(r, u"gqoutput");
+}
+
+bool IsDynamicContentMarker(const Run* r)
+{
+    if (HasTagName(r, u"lx_dynamic_content"))
+        return true;
+    if (!IsElementRun(r))
+        return false;
+    if (const AttrTriple* p = r->m_attrs.block)
+        for (; p->id != -1; ++p)
+            if (p->id != -2)
+                if (const char16_t* name = ::GetAttrName(static_cast<KERNO_ATTR_ID>(p->id));
+                    name && EqualsNoCase(name, u"lxTranslatedValueDynAttrs"))
+                    return true;
+    return false;
+}
+
+bool IsInside(const Run* run, const Run* ancestor)
+{
+    for (const Run* r = run; r; r = Run::GetParent(r))
+        if (r == ancestor)
+            return true;
+    return false;
+}
+
+// Stops at the first element that the predicate picks.
+class ElementFinder : public SmallTOCRunScanner
+{
+public:
+    explicit ElementFinder(bool (*pick)(const Run*)) : m_pick(pick) {}
+    int ScanEmptyTag(RunScanner*, Run* run, int, int, void*) override { return Visit(run); }
+    int ScanTag(RunScanner*, Run* run, int, int, void*) override { return Visit(run); }
+    int ScanObject(RunScanner*, Run* run, int, int, void*) override { return Visit(run); }
+    bool Found(const RunRange& range) { return range.start.run && Walk(range) == 2 && m_found; }
+
+private:
+    int Visit(Run* run)
+    {
+        if (!m_pick(run))
+            return kWalkContinue;
+        m_found = true;
+        return kWalkStop;
+    }
+    bool (*m_pick)(const Run*);
+    bool m_found = false;
+};
+
+bool IsBlockOrParagraphTag(const Run* r)
+{
+    return r && (HTMLGenerator::IsBlockSetTag(r->m_tagId) || HTMLGenerator::IsParagraphLikeTag(r->m_tagId));
+}
+
+bool RangeHoldsBlock(const RunRange& range)
+{
+    ElementFinder finder(IsBlockOrParagraphTag);
+    return finder.Found(range);
+}
+
+bool HoldsDynamicContent(const Run* gq, const RunRange& range, const std::vector<Run*>& aroundStart)
+{
+    for (const Run* r : aroundStart)
+        if (r != gq && IsInside(r, gq) && IsDynamicContentMarker(r))
+            return true;
+    ElementFinder finder(IsDynamicContentMarker);
+    return finder.Found(range);
+}
+
+// The elements that enclose a position, outermost last (the top of the stack).
+void AncestorStack(const RunPosition& pos, std::vector<Run*>& out)
+{
+    Run* r = pos.run;
+    if (r && r->IsListRun() && (pos.offset == kOffsetInsideStart || pos.offset == kOffsetInsideEnd))
+        out.push_back(r);
+    for (Run* p = r ? Run::GetParent(r) : nullptr; p; p = Run::GetParent(p))
+        out.push_back(p);
+    out.erase(std::remove_if(out.begin(), out.end(), [](Run* x) { return !IsElementRun(x); }), out.end());
 }
 } // namespace
 
@@ -128,7 +219,10 @@ HTMLOutput::HTMLOutput(IHTMLOutputFormat* format, TagInfoTable* tagTable, Entity
     m_showLiveEditIdPref = Pref(u"Show Data Attribute tag ID", 0) != 0;
 }
 
-HTMLOutput::~HTMLOutput() = default;
+HTMLOutput::~HTMLOutput()
+{
+    FreeTemporaryRuns();
+}
 
 bool HTMLOutput::Put(char16_t c)
 {
@@ -544,62 +638,153 @@ bool HTMLOutput::WriteTag(Run* run, bool leaving)
     return !writes || WriteStartTag(run, false);
 }
 
+void HTMLOutput::FreeTemporaryRuns()
+{
+    if (m_options.runFactory)
+        for (Run* r : m_temporaryRuns)
+            m_options.runFactory->FreeRun(r);
+    m_temporaryRuns.clear();
+    m_sharedGqWrapper = nullptr;
+}
+
+Run* HTMLOutput::MakeTemporaryTag(std::uint16_t tagId, const AttrList* attrs)
+{
+    if (!m_options.runFactory)
+        return nullptr;
+    Run* run = m_options.runFactory->CreateTag(tagId, attrs, nullptr);
+    if (run)
+        m_temporaryRuns.push_back(run);
+    return run;
+}
+
+Run* HTMLOutput::MakeSpanWrapper(Run* run)
+{
+    const char16_t* cls = run->GetAttribute(attrid::CLASS, nullptr);
+    const char16_t* style = run->GetAttribute(attrid::STYLE, nullptr);
+    const bool hasClass = cls && *cls;
+    const bool hasStyle = style && *style;
+    if (!hasClass && !hasStyle)
+        return nullptr;
+    AttrList attrs;
+    AttrList::Init(attrs);
+    if (hasClass)
+        AttrList::SetStrings(attrs, attrid::CLASS, cls, nullptr, false);
+    if (hasStyle)
+        AttrList::SetStrings(attrs, attrid::STYLE, style, nullptr, false);
+    Run* span = MakeTemporaryTag(tagid::SPAN, &attrs);
+    AttrList::Free(attrs);
+    return span;
+}
+
 void HTMLOutput::ComputeWrappers(const RunRange& range, unsigned bits)
 {
-    auto ancestors = [](const RunPosition& pos, std::vector<Run*>& out) {
-        Run* r = pos.run;
-        if (r && r->IsListRun() && (pos.offset == kOffsetInsideStart || pos.offset == kOffsetInsideEnd))
-            out.push_back(r);
-        for (Run* p = r ? Run::GetParent(r) : nullptr; p; p = Run::GetParent(p))
-            out.push_back(p);
-        out.erase(std::remove_if(out.begin(), out.end(), [](Run* x) { return !IsElementRun(x); }), out.end());
-    };
+    if (!(bits & kWrapPartialRange))
+    {
+        // Just the ancestors that the start and the end do not share.
+        AncestorStack(range.start, m_startWrappers);
+        AncestorStack(range.end, m_endWrappers);
+        while (!m_startWrappers.empty() && !m_endWrappers.empty() &&
+               m_startWrappers.back() == m_endWrappers.back())
+        {
+            m_startWrappers.pop_back();
+            m_endWrappers.pop_back();
+        }
+        std::reverse(m_endWrappers.begin(), m_endWrappers.end());
+        return;
+    }
+    const bool inlineRange = (bits & kInlineSpans) && !RangeHoldsBlock(range);
+    // The first pass only finds the runs around the start that the second searches for
+    // dynamic content; the second decides.
+    std::vector<Run*> startOfPass0;
+    ComputeWrapperPass(range, bits, 0, inlineRange, startOfPass0);
+    for (Run* r : m_startWrappers)
+        if (std::find(m_temporaryRuns.begin(), m_temporaryRuns.end(), r) == m_temporaryRuns.end())
+            startOfPass0.push_back(r);
+    ComputeWrapperPass(range, bits, 1, inlineRange, startOfPass0);
+}
+
+void HTMLOutput::ComputeWrapperPass(const RunRange& range, unsigned bits, int pass, bool inlineRange,
+                                    const std::vector<Run*>& startOfPass0)
+{
     m_startWrappers.clear();
     m_endWrappers.clear();
-    ancestors(range.start, m_startWrappers);
-    ancestors(range.end, m_endWrappers);
-    std::vector<Run*> collected;
+    FreeTemporaryRuns();
+    AncestorStack(range.start, m_startWrappers);
+    AncestorStack(range.end, m_endWrappers);
+    const auto& os = OutputServices();
+    std::vector<Run*> collected; // outermost first
+    auto keepOnly = [&collected](bool inlineToo) {
+        collected.erase(std::remove_if(collected.begin(), collected.end(),
+                                       [inlineToo](Run* x) {
+                                           return !(IsGqOutput(x) ||
+                                                    (inlineToo && IsInlineFormatting(x->m_tagId)));
+                                       }),
+                        collected.end());
+    };
     while (!m_startWrappers.empty() && !m_endWrappers.empty() &&
            m_startWrappers.back() == m_endWrappers.back())
     {
         Run* run = m_startWrappers.back();
         m_startWrappers.pop_back();
         m_endWrappers.pop_back();
-        if (!(bits & kWrapPartialRange))
-            continue;
         const std::uint16_t id = run->m_tagId;
+        const bool displayedBlock = os.isBlockLevel && os.isBlockLevel(run);
+        const bool block = displayedBlock || HTMLGenerator::IsBlockSetTag(id);
+        const bool blockOrParagraph = block || HTMLGenerator::IsParagraphLikeTag(id);
         if (id == tagid::TABLE || id == tagid::LAYER || id == tagid::ILAYER)
-        {
-            collected.clear();
-            continue;
-        }
-        const auto& os = OutputServices();
-        const bool block = os.isBlockLevel ? os.isBlockLevel(run) : Run::IsBlockElement(run, false);
-        auto keepInline = [&collected] {
+            keepOnly(false);
+        if (pass == 1 && blockOrParagraph)
             collected.erase(std::remove_if(collected.begin(), collected.end(),
-                                           [](Run* x) { return !IsInlineFormatting(x->m_tagId); }),
+                                           [this](Run* x) {
+                                               return std::find(m_temporaryRuns.begin(),
+                                                                m_temporaryRuns.end(),
+                                                                x) != m_temporaryRuns.end() &&
+                                                      x->m_tagId == tagid::SPAN;
+                                           }),
                             collected.end());
-        };
-        if (HTMLGenerator::IsFlowContainerTag(id) && !IsListTag(id))
+        const bool list = IsListTag(id);
+        if (HTMLGenerator::IsFlowContainerTag(id) && !list)
         {
             // A container of blocks: what it holds is copied, not the container.
-            keepInline();
+            keepOnly(true);
+            if (pass == 1 && inlineRange && blockOrParagraph)
+                if (Run* span = MakeSpanWrapper(run))
+                    collected.push_back(span);
             continue;
         }
         if (block)
-            keepInline();
+            keepOnly(true);
         const bool bothEmpty = m_startWrappers.empty() && m_endWrappers.empty();
         const bool topsDiffer = !bothEmpty && (m_startWrappers.empty() || m_endWrappers.empty() ||
                                                m_startWrappers.back() != m_endWrappers.back());
-        if (!(bits & kWrapInlineOnly) || (IsInlineFormatting(id) && id != tagid::SPAN) ||
-            (IsListTag(id) && (topsDiffer || bothEmpty)))
+        const bool collect = !(bits & kWrapInlineOnly) || (IsInlineFormatting(id) && id != tagid::SPAN) ||
+                             (list && (topsDiffer || bothEmpty));
+        if (collect)
+        {
             collected.push_back(run);
+            continue;
+        }
+        // What is not copied leaves its classes and inline style on a SPAN.
+        const bool inlineSpan = id == tagid::SPAN && !displayedBlock;
+        if (inlineSpan || (pass == 1 && inlineRange && blockOrParagraph))
+            if (Run* span = MakeSpanWrapper(run))
+                collected.push_back(span);
+        if (pass == 1 && IsGqOutput(run) && HoldsDynamicContent(run, range, startOfPass0))
+        {
+            if (!m_sharedGqWrapper)
+                m_sharedGqWrapper = MakeTemporaryTag(id, nullptr);
+            if (m_sharedGqWrapper)
+                collected.push_back(m_sharedGqWrapper);
+        }
     }
+    // The innermost collected run goes in first so that the outermost ends on top.
     for (auto it = collected.rbegin(); it != collected.rend(); ++it)
     {
         m_startWrappers.push_back(*it);
         m_endWrappers.push_back(*it);
     }
+    if (pass == 0)
+        return;
     std::reverse(m_endWrappers.begin(), m_endWrappers.end());
 }
 
@@ -627,6 +812,7 @@ bool HTMLOutput::WriteRange(const RunRange& range, IKernoStream* stream, unsigne
 
     m_startWrappers.clear();
     m_endWrappers.clear();
+    FreeTemporaryRuns();
     if (optionBits & (kWrapPartialRange | kWrapNonCommonAncestors))
         ComputeWrappers(range, optionBits);
     if (classNames)

@@ -63,6 +63,9 @@ struct HTMLOutputOptions
     bool previewDocument = false;
     bool stripLiveEditIds = false;
     bool writeDirectives = true;
+    // Makes and frees the temporary SPAN and "gqoutput" wrappers of a copied fragment; without
+    // one, such wrappers are left out.
+    IKernoRunFactory* runFactory = nullptr;
 };
 
 class HTMLOutput
@@ -111,6 +114,11 @@ protected:
     void SetCurrentTag(Run* run);
     std::u16string TagNameFor(const Run* run);
     void ComputeWrappers(const RunRange& range, unsigned bits);
+    void ComputeWrapperPass(const RunRange& range, unsigned bits, int pass, bool inlineRange,
+                            const std::vector<Run*>& startOfPass0);
+    Run* MakeSpanWrapper(Run* run);
+    Run* MakeTemporaryTag(std::uint16_t tagId, const AttrList* attrs);
+    void FreeTemporaryRuns();
 
     IHTMLOutputFormat* m_format;
     TagInfoTable* m_tagTable;
@@ -134,6 +142,8 @@ protected:
     bool m_isXml = false;
     std::vector<Run*> m_startWrappers;
     std::vector<Run*> m_endWrappers;
+    std::vector<Run*> m_temporaryRuns;
+    Run* m_sharedGqWrapper = nullptr;
 };
 
 // Sends each run kind to its operation of the writer.

@@ -2,14 +2,20 @@
 // characters it would write, stopping where the offsets or the carets are met.
 
 #include "runmodel/HTMLGenerator.h"
+#include "runmodel/NestingChecker.h"
 #include "runmodel/RunModelIds.h"
+#include "runmodel/TagRules.h"
 
 #include <climits>
+#include <utility>
 
 namespace
 {
 // Rows of the tag table without a named constant.
 constexpr std::uint16_t kAPPLET = 10, kSERVER = 233, kTREECONTROL = 166, kXQUELLOR = 282, kFRAMESET = 92;
+constexpr std::uint16_t kCOL = 47, kCOLGROUP = 48, kTBODY = 257, kTFOOT = 261, kTHEAD = 263;
+// The content id of text in the nesting rules.
+constexpr std::int64_t kTextContent = 284;
 
 bool IsAtomicElement(const Run* run)
 {
@@ -128,6 +134,83 @@ RunPosition AfterLastChild(Run* root)
     if (Run* last = Run::GetLastChild(root))
         return RunPosition(last, -1);
     return RunPosition(root, kOffsetInsideEnd);
+}
+
+Run* EnclosingTag(const RunPosition& pos, std::int64_t tag)
+{
+    const std::int64_t set[] = {tag, -1};
+    return pos.run ? Run::FindEnclosingTagInSetOfPosition(pos, set, false) : nullptr;
+}
+
+bool IsTableRowOrTable(const Run* r)
+{
+    return r && r->IsTagRun() && (r->m_tagId == tagid::TR || r->m_tagId == tagid::TABLE);
+}
+
+bool TextAllowedAt(NestingChecker& checker, const RunPosition& pos)
+{
+    checker.Reset(pos, 0, false);
+    return checker.IsChildAllowed(kTextContent);
+}
+
+// Finds the tag runs of a range, objects skipped whole, inside which the nesting rules
+// allow text; TR and TABLE never qualify. Stops at the first one unless told to go on.
+class TextHolderFinder : public SmallTOCRunScanner
+{
+public:
+    TextHolderFinder(NestingChecker& checker, const RunPosition& caret, bool first)
+        : m_checker(checker), m_caret(caret), m_first(first)
+    {}
+    int ScanObject(RunScanner*, Run*, int, int phase, void*) override
+    {
+        return phase == 0 ? kWalkSkipChildren : kWalkContinue;
+    }
+    int ScanTag(RunScanner*, Run* run, int, int phase, void*) override
+    {
+        if (phase != 0 || IsTableRowOrTable(run) || Encloses(run, m_caret))
+            return kWalkContinue;
+        if (!TextAllowedAt(m_checker, RunPosition(run, kOffsetInsideStart)))
+            return kWalkContinue;
+        found = run;
+        return m_first ? kWalkStop : kWalkContinue;
+    }
+    Run* found = nullptr;
+
+private:
+    NestingChecker& m_checker;
+    RunPosition m_caret;
+    bool m_first;
+};
+
+bool IsTablePart(const Run* r)
+{
+    if (!r || !r->IsElement())
+        return false;
+    switch (r->m_tagId)
+    {
+    case tagid::TH:
+    case tagid::TD:
+    case tagid::CAPTION:
+    case kCOL:
+    case kCOLGROUP:
+    case kTHEAD:
+    case kTBODY:
+    case kTFOOT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The innermost TH, TD, CAPTION, COL, COLGROUP, THEAD, TBODY or TFOOT around a position.
+Run* InnermostTablePart(const RunPosition& pos)
+{
+    if (pos.run && IsTablePart(pos.run) && Encloses(pos.run, pos))
+        return pos.run;
+    for (Run* r = pos.run ? Run::GetParent(pos.run) : nullptr; r; r = Run::GetParent(r))
+        if (IsTablePart(r))
+            return r;
+    return nullptr;
 }
 } // namespace
 
@@ -300,6 +383,12 @@ bool HTMLGenerator::SourceOffsetsToRunRange(std::int64_t startOffset, std::int64
         m_found[0] = m_found[1] = AfterLastChild(root);
     if (!m_found[0].run || !m_found[1].run)
         return false;
+    // A selection made from its end backwards still starts before it ends.
+    if (Order(m_found[0], m_found[1]) > 0)
+    {
+        std::swap(m_found[0], m_found[1]);
+        std::swap(m_insideMark[0], m_insideMark[1]);
+    }
     result.SetFromPositions(m_found[0], m_found[1], 2);
     if (adjustKind != 0)
         AdjustRange(result, root, adjustKind, showInvisibles, selectWholeElements);
@@ -420,33 +509,13 @@ void HTMLGenerator::AdjustRange(RunRange& range, Run* root, int adjustKind, bool
         }
     }
 
-    // 6. A selection does not straddle table cells or table-like containers.
-    if (!range.start.SameAs(range.end))
-    {
-        static const std::int64_t cells[] = {tagid::TD, tagid::TH, -1};
-        Run* cellS = Run::FindEnclosingTagInSetOfPosition(S, cells, false);
-        Run* cellE = Run::FindEnclosingTagInSetOfPosition(E, cells, false);
-        if (cellS && !Encloses(cellS, E))
-            E.Set(cellS, kOffsetInsideEnd);
-        else if (cellE && !Encloses(cellE, S))
-            S.Set(cellE, kOffsetInsideStart);
-        auto isContainer = [](const Run* r) {
-            return r->m_kind == kRunTag && (r->m_tagId == kFRAMESET || r->m_tagId == tagid::ILAYER ||
-                                            r->m_tagId == tagid::LAYER || r->m_tagId == tagid::TABLE);
-        };
-        Run* moveStart = nullptr;
-        for (Run* r = S.run; r; r = Run::GetParent(r))
-            if (isContainer(r) && Encloses(r, S) && !Encloses(r, E))
-                moveStart = r;
-        Run* moveEnd = nullptr;
-        for (Run* r = E.run; r; r = Run::GetParent(r))
-            if (isContainer(r) && Encloses(r, E) && !Encloses(r, S))
-                moveEnd = r;
-        if (moveStart)
-            S.Set(moveStart, 0);
-        if (moveEnd)
-            E.Set(moveEnd, -1);
-    }
+    // 5. A caret goes where text can be typed; 6. a selection does not straddle table cells or
+    // table-like containers.
+    Run* body = EnclosingTag(S, tagid::BODY);
+    if (S.IsSamePoint(E) && body)
+        PlaceCaret(range, body);
+    else if (!IsExactlyOneLockedRegion(range))
+        KeepOutOfTables(range);
 
     // 7. Keep the range inside BODY, or inside HEAD when it starts there.
     KeepInsideBodyOrHead(range, root, adjustKind);
@@ -465,6 +534,91 @@ void HTMLGenerator::AdjustRange(RunRange& range, Run* root, int adjustKind, bool
         if (scanner.Walk(range) == 0)
             range.start = range.end;
     }
+}
+
+bool HTMLGenerator::IsExactlyOneLockedRegion(const RunRange& range) const
+{
+    if (!m_sourceForm || range.start.offset != 0 || range.end.offset != -1 ||
+        !IsLockTag(range.start.run, tagid::LX_BEGINLOCK) || !IsLockTag(range.end.run, tagid::LX_ENDLOCK))
+        return false;
+    int depth = 0;
+    for (Run* r = Run::GetNextSibling(range.start.run); r; r = Run::GetNextSibling(r))
+    {
+        if (IsLockTag(r, tagid::LX_BEGINLOCK))
+            ++depth;
+        else if (IsLockTag(r, tagid::LX_ENDLOCK) && depth-- == 0)
+            return r == range.end.run;
+    }
+    return false;
+}
+
+void HTMLGenerator::PlaceCaret(RunRange& range, Run* body)
+{
+    if (!m_tagTable)
+        return;
+    NestingChecker checker(*m_tagTable);
+    const RunPosition caret = range.start;
+    Run* container = Run::GetContainingList(caret);
+    if (!IsTableRowOrTable(container) && TextAllowedAt(checker, caret))
+        return;
+    // The nearest place after the caret, else the nearest before it, both inside BODY: a
+    // caret never leaves the page's body for its head.
+    TextHolderFinder after(checker, caret, true);
+    after.Walk(RunRange(caret.run, caret.offset, body, kOffsetInsideEnd, 2));
+    if (after.found)
+    {
+        range.start.Set(after.found, kOffsetInsideStart);
+        range.end = range.start;
+        return;
+    }
+    TextHolderFinder before(checker, caret, false);
+    before.Walk(RunRange(body, kOffsetInsideStart, caret.run, caret.offset, 2));
+    if (before.found)
+    {
+        range.start.Set(before.found, kOffsetInsideEnd);
+        range.end = range.start;
+    }
+}
+
+void HTMLGenerator::KeepOutOfTables(RunRange& range) const
+{
+    RunPosition& S = range.start;
+    RunPosition& E = range.end;
+    static const std::int64_t cells[] = {tagid::TD, tagid::TH, -1};
+    Run* cellS = Run::FindEnclosingTagInSetOfPosition(S, cells, false);
+    Run* cellE = Run::FindEnclosingTagInSetOfPosition(E, cells, false);
+    if (cellS && !Encloses(cellS, E))
+        E.Set(cellS, kOffsetInsideEnd);
+    else if (cellE && !Encloses(cellE, S))
+        S.Set(cellE, kOffsetInsideStart);
+    auto isContainer = [](const Run* r) {
+        return r->m_kind == kRunTag && (r->m_tagId == kFRAMESET || r->m_tagId == tagid::ILAYER ||
+                                        r->m_tagId == tagid::LAYER || r->m_tagId == tagid::TABLE);
+    };
+    Run* moveStart = nullptr;
+    for (Run* r = S.run; r; r = Run::GetParent(r))
+        if (isContainer(r) && Encloses(r, S) && !Encloses(r, E))
+            moveStart = r;
+    Run* moveEnd = nullptr;
+    for (Run* r = E.run; r; r = Run::GetParent(r))
+        if (isContainer(r) && Encloses(r, E) && !Encloses(r, S))
+            moveEnd = r;
+    if (moveStart)
+        S.Set(moveStart, 0);
+    if (moveEnd)
+        E.Set(moveEnd, -1);
+    if (!m_wholeTables)
+        return;
+    Run* table = EnclosingTag(S, tagid::TABLE);
+    if (!table)
+        return;
+    if (EnclosingTag(S, kTBODY) && EnclosingTag(E, kTBODY))
+        return;
+    Run* part = InnermostTablePart(S);
+    if (part && IsInside(part, table) && Encloses(part, E))
+        return;
+    S.Set(table, 0);
+    E.Set(table, -1);
 }
 
 void HTMLGenerator::KeepInsideBodyOrHead(RunRange& range, Run* root, int adjustKind)

@@ -1,6 +1,7 @@
 // Tokenizes any input and writes the events back: the result must be the input, unit for unit,
 // and the tokenizer must end on its own. Then parses it into a run tree with the repairs off,
-// writes the tree back and parses that again: the second tree must be the first.
+// writes the tree back and parses that again: the second tree must be the first. The tree as
+// parsed must also write back as the input itself, its line ends all in the first one's form.
 #include "../runmodel/ParseWriteSupport.h"
 #include "../runmodel/TokenEchoContext.h"
 #include "runmodel/IEConditional.h"
@@ -35,6 +36,26 @@ const ThirdPartyDirectiveList& ServerMarkup()
         return l;
     }();
     return list;
+}
+
+// The input as the writer gives it back: every CR LF, CR and LF becomes the mode's line end.
+std::u16string WithLineEnds(std::u16string_view text, int mode)
+{
+    const std::u16string_view lineEnd = mode == 3338 ? u"\r\n" : mode == 13 ? u"\r" : u"\n";
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == u'\r' || text[i] == u'\n')
+        {
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += lineEnd;
+        }
+        else
+            out += text[i];
+    }
+    return out;
 }
 } // namespace
 
@@ -76,8 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunList root;
     zvtest::ParseWithoutRepairs(factory, root, codec, input);
     const std::u16string tree = zvtest::DescribeTree(&root);
-    const std::u16string written = zvtest::WriteTree(root, codec, zvtest::LineEndModeOf(input));
+    const int lineEndMode = zvtest::LineEndModeOf(input);
+    const std::u16string written = zvtest::WriteTree(root, codec, lineEndMode);
     factory.FreeChildren(&root);
+    if (written != WithLineEnds(input, lineEndMode))
+        std::abort();
     zvtest::ParseWithoutRepairs(factory, root, codec, written);
     const bool same = zvtest::DescribeTree(&root) == tree;
     factory.FreeChildren(&root);

@@ -68,11 +68,6 @@ private:
         return n;
     }
 };
-
-void SetProp(::Run* run, std::int64_t key, const std::string& value)
-{
-    SetTranslatedValueString(run->m_props, key, U16(value));
-}
 } // namespace
 
 class HTMLOutputTest : public zvtest::RunTreeTest
@@ -235,5 +230,100 @@ TEST_F(HTMLOutputTest, ParsedPagesComeBackByteForByte)
         RecordingStream stream;
         ASSERT_TRUE(out.WriteRange(ContentRange(&root), &stream, 0));
         EXPECT_EQ(U8(stream.text), U8(source));
+    }
+}
+
+namespace
+{
+// The first text run of the subtree that holds exactly the text.
+::Run* FindText(::Run* list, const std::string& text)
+{
+    for (::Run* r = ::Run::GetFirstChild(list); r; r = ::Run::GetNextSibling(r))
+    {
+        if (r->IsTextRun() && U8(AsRunText(r)->GetTextView()) == text)
+            return r;
+        if (r->IsListRun())
+            if (::Run* found = FindText(r, text))
+                return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F(HTMLOutputTest, CopiedFragmentsKeepTheClassesOfTheirBlocks)
+{
+    constexpr unsigned kPartial = HTMLOutput::kWrapPartialRange;
+    constexpr unsigned kInline = HTMLOutput::kWrapInlineOnly;
+    constexpr unsigned kSpans = HTMLOutput::kInlineSpans;
+    struct Case
+    {
+        const char* name;
+        const char* tree;
+        const char* startText;
+        int startOffset;
+        const char* endText;
+        int endOffset;
+        unsigned bits;
+        bool spanShowsAsBlock; // through the view cache; else there is none
+        const char* html;
+    };
+    const Case cases[] = {
+        {"a word in a styled DIV", "BODY(DIV{class=box;style=color:red}(\"a word\"))", "a word", 3, "a word",
+         5, kPartial | kSpans, false, "<SPAN CLASS=\"box\" STYLE=\"color:red\">or</SPAN>"},
+        {"without SPAN wrappers the DIV is left out", "BODY(DIV{class=box}(\"a word\"))", "a word", 3,
+         "a word", 5, kPartial, false, "or"},
+        {"a block without class or style makes no SPAN", "BODY(DIV(\"a word\"))", "a word", 3, "a word", 5,
+         kPartial | kSpans, false, "or"},
+        {"a range holding paragraphs gets no SPAN", "BODY(DIV{class=box}(P(\"ab\") P(\"cd\")))", "ab", 1,
+         "cd", 1, kPartial | kSpans, false, "<P>b</P><P>c</P>"},
+        {"only the innermost block's classes are kept",
+         "BODY(DIV{class=box}(P{class=para}(\"x \" B(\"bold\"))))", "bold", 1, "bold", 3,
+         kPartial | kInline | kSpans, false, "<SPAN CLASS=\"para\"><B>ol</B></SPAN>"},
+        {"an inline SPAN keeps only its class and style", "BODY(P(SPAN{class=hi;id=x}(\"word\")))", "word", 1,
+         "word", 3, kPartial | kInline, false, "<SPAN CLASS=\"hi\">or</SPAN>"},
+        {"a SPAN shown as a block is not kept", "BODY(P(SPAN{class=hi}(\"word\")))", "word", 1, "word", 3,
+         kPartial | kInline, true, "or"},
+        {"cells of one row keep the table around them", "BODY(TABLE(TR(TD(\"one\") TD(\"two\"))))", "one", 1,
+         "two", 1, kPartial, false, "<TABLE><TR><TD>ne</TD><TD>t</TD></TR></TABLE>"},
+        {"a server output element survives a table", "BODY(gqoutput{q=1}(TABLE(TR(TD(\"cell\")))))", "cell",
+         1, "cell", 3, kPartial, false, "<gqoutput q=\"1\">el</gqoutput>"},
+        {"another element does not", "BODY(zzwrap{q=1}(TABLE(TR(TD(\"cell\")))))", "cell", 1, "cell", 3,
+         kPartial, false, "el"},
+        {"dynamic content keeps an empty server output wrapper",
+         "BODY(P(gqoutput{q=1}(\"ab\" lx_dynamic_content/ \"cd\")))", "ab", 1, "cd", 1, kPartial | kInline,
+         false, "<gqoutput>b<lx_dynamic_content>c</gqoutput>"},
+        {"without the wrapper rules, the ancestors the ends do not share",
+         "BODY(DIV{class=box}(P(B(\"ab\")) P(\"cd\")))", "ab", 1, "cd", 1,
+         HTMLOutput::kWrapNonCommonAncestors, false, "<P><B>b</B></P><P>c</P>"},
+        {"without dynamic content there is none", "BODY(P(gqoutput{q=1}(\"ab\" BR/ \"cd\")))", "ab", 1, "cd",
+         1, kPartial | kInline, false, "b<BR>c"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        factory.FreeChildren(&root);
+        Build(c.tree);
+        ::Run* start = FindText(&root, c.startText);
+        ::Run* end = FindText(&root, c.endText);
+        ASSERT_TRUE(start && end);
+        SetHTMLOutputServices({});
+        if (c.spanShowsAsBlock)
+            SetHTMLOutputServices({.isBlockLevel = [](::Run* run) {
+                return run->m_tagId == tagid::SPAN || ::Run::IsBlockElement(run, false);
+            }});
+        RunRange range(start, c.startOffset, end, c.endOffset, 2);
+        std::set<std::u16string> classes;
+        {
+            HTMLOutput out(&plain, &TagInfoTable::DocumentTable(), &codec, nullptr, {.runFactory = &factory});
+            RecordingStream stream;
+            ASSERT_TRUE(out.WriteRange(range, &stream, c.bits, &classes));
+            EXPECT_EQ(U8(stream.text), c.html);
+            // A second pass frees the first one's wrappers and makes the same again.
+            RecordingStream again;
+            ASSERT_TRUE(out.WriteRange(range, &again, c.bits));
+            EXPECT_EQ(again.text, stream.text);
+        }
+        EXPECT_EQ(classes.count(u"box") + classes.count(u"para") + classes.count(u"hi") > 0,
+                  std::string(c.html).find("CLASS") != std::string::npos);
     }
 }

@@ -33,7 +33,7 @@ protected:
     HTMLGenerator& Gen(int lineEnd = 10)
     {
         generator = std::make_unique<HTMLGenerator>(&TagInfoTable::DocumentTable(), &codec, nullptr, lineEnd,
-                                                    true, false);
+                                                    true, wholeTables);
         return *generator;
     }
     std::string Source(int lineEnd = 10)
@@ -52,6 +52,7 @@ protected:
 
     EntityCodec codec{1252};
     std::unique_ptr<HTMLGenerator> generator;
+    bool wholeTables = false;
 };
 
 TEST_F(SourceOffsetsTest, OffsetsAndCaretsMapBothWaysWithCrLf)
@@ -187,4 +188,97 @@ TEST_F(SourceOffsetsTest, LockedRegionsCountTheirStoredSource)
     EXPECT_EQ(Range(3, 3), "LX:ENDLOCK/:-1 LX:ENDLOCK/:-1") << "inside the region's source";
     EXPECT_EQ(Range(13, 13), "\"z\":0 \"z\":0");
     EXPECT_EQ(Range(0, 3, 1), "LX:BEGINLOCK/:0 LX:ENDLOCK/:-1") << "a selection in a region takes all of it";
+}
+
+TEST_F(SourceOffsetsTest, CaretsGoWhereTextCanBeTyped)
+{
+    struct Case
+    {
+        const char* name;
+        const char* tree;
+        const char* at; // the caret is before the n-th occurrence of this markup
+        int occurrence;
+        const char* caret;
+    };
+    const Case cases[] = {
+        {"in a paragraph it stays", "BODY(P(\"ab\") TABLE(TR(TD(\"x\"))))", "b", 1, "\"ab\":1"},
+        {"between a row and its cell it enters the cell", "BODY(TABLE(TR(TD(\"x\") TD(\"y\"))))", "<TD>", 1,
+         "TD:1"},
+        {"between two rows it enters the next row's cell",
+         "BODY(TABLE(TR(TD(\"x\")) TR(TD(\"z\"))) P(\"b\"))", "<TR>", 2, "TD:1"},
+        {"at the end of the last row it goes to the next paragraph", "BODY(TABLE(TR(TD(\"x\"))) P(\"b\"))",
+         "</TR>", 1, "P:1"},
+        {"with nothing after it, to the end of the nearest cell before it",
+         "BODY(P(\"a\") TABLE(TR(TD(\"x\") TD(\"y\"))))", "</TR>", 1, "TD:end"},
+        {"outside BODY a caret is left alone", "!DOCTYPE html! HTML(BODY(P(\"a\")))", "<!DOCTYPE", 1,
+         "!DOCTYPE html!:0"},
+        {"the search never leaves BODY", "HTML(HEAD(TITLE(\"t\")) BODY(TABLE(TR)))", "</TR>", 1, "TR:end"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        factory.FreeChildren(&root);
+        Build(c.tree);
+        const std::string src = Source();
+        std::size_t pos = std::string::npos;
+        for (int i = 0; i < c.occurrence; ++i)
+            pos = src.find(c.at, pos == std::string::npos ? 0 : pos + 1);
+        ASSERT_NE(pos, std::string::npos);
+        const auto offset = static_cast<std::int64_t>(pos);
+        EXPECT_EQ(Range(offset, offset, 1), std::string(c.caret) + " " + c.caret);
+        if (std::string(c.caret) == "TD:1")
+        {
+            // Which cell: the caret's source offset is that of the cell's content.
+            RunRange r;
+            ASSERT_TRUE(Gen().SourceOffsetsToRunRange(offset, offset, r, &root, 1, true, false));
+            std::int64_t start = -1, end = -1;
+            ASSERT_TRUE(Gen().CaretToSourceOffset(RunCaret{r.start, r.end}, start, end));
+            EXPECT_EQ(start, static_cast<std::int64_t>(src.find("<TD>", pos) + 4));
+        }
+    }
+}
+
+TEST_F(SourceOffsetsTest, WholeTablesAndReversedOffsets)
+{
+    struct Case
+    {
+        const char* name;
+        const char* tree;
+        bool wholeTables;
+        const char* range;
+    };
+    // From just inside the first row to just inside the end of the last one.
+    const Case cases[] = {
+        {"rows stay rows without the option", "BODY(TABLE(TR(TD(\"x\")) TR(TD(\"y\"))))", false,
+         "TD:0 TR:end"},
+        {"the option selects the whole table", "BODY(TABLE(TR(TD(\"x\")) TR(TD(\"y\"))))", true,
+         "TABLE:0 TABLE:-1"},
+        {"not when both ends lie in a table body", "BODY(TABLE(TBODY(TR(TD(\"x\")) TR(TD(\"y\")))))", true,
+         "TD:0 TR:end"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        factory.FreeChildren(&root);
+        Build(c.tree);
+        wholeTables = c.wholeTables;
+        const std::string src = Source();
+        const auto start = static_cast<std::int64_t>(src.find("<TD>"));
+        const auto end = static_cast<std::int64_t>(src.rfind("</TR>"));
+        EXPECT_EQ(Range(start, end, 1), c.range);
+        EXPECT_EQ(Range(end, start, 1), c.range) << "offsets given end first";
+    }
+
+    // A selection inside one cell is no reason to take the table.
+    factory.FreeChildren(&root);
+    Build("BODY(TABLE(TR(TD(\"xy\"))))");
+    const auto x = static_cast<std::int64_t>(Source().find("xy"));
+    EXPECT_EQ(Range(x, x + 1, 1), "\"xy\":0 \"xy\":1");
+
+    // A selection of exactly one locked region is left alone, even inside a table.
+    factory.FreeChildren(&root);
+    Build("BODY(TABLE(TR(LX:BEGINLOCK{ORIG=%3CTD%3Eold%3C%2FTD%3E}/ TD(\"new\") LX:ENDLOCK/)))");
+    wholeTables = true;
+    ASSERT_EQ(Source(), "<BODY><TABLE><TR><TD>old</TD></TR></TABLE></BODY>");
+    EXPECT_EQ(Range(17, 20, 1), "LX:BEGINLOCK/:0 LX:ENDLOCK/:-1");
 }
