@@ -19,15 +19,15 @@ void CDC32::RenewSerial()
 
 void CDC32::SetScrollOrigin(POINT point)
 {
-    m_origin = POINT{point.x + m_referenceOffset.x, point.y + m_referenceOffset.y};
+    SetOrigin(point.x + m_referenceOffset.x, point.y + m_referenceOffset.y);
 }
 
 void CDC32::LogicalToClient(LPPOINT points, int count) const
 {
     for (int i = 0; i < count; ++i)
     {
-        points[i].x -= m_origin.x;
-        points[i].y -= m_origin.y;
+        points[i].x -= GetOriginX();
+        points[i].y -= GetOriginY();
     }
 }
 
@@ -40,8 +40,8 @@ void CDC32::ClientToLogical(LPPOINT points, int count) const
 {
     for (int i = 0; i < count; ++i)
     {
-        points[i].x += m_origin.x;
-        points[i].y += m_origin.y;
+        points[i].x += GetOriginX();
+        points[i].y += GetOriginY();
     }
 }
 
@@ -52,7 +52,7 @@ void CDC32::ClientToLogical(LPRECT rect) const
 
 POINT CDC32::LogicalToClientClamped(POINT point) const
 {
-    return POINT{Clamp(point.x - m_origin.x), Clamp(point.y - m_origin.y)};
+    return POINT{Clamp(point.x - GetOriginX()), Clamp(point.y - GetOriginY())};
 }
 
 void CDC32::OffsetRectByDCOrigin(LPRECT rect) const
@@ -62,8 +62,8 @@ void CDC32::OffsetRectByDCOrigin(LPRECT rect) const
 
 RECT CDC32::translated(const RECT& r) const
 {
-    return RECT{Clamp(r.left - m_origin.x), Clamp(r.top - m_origin.y), Clamp(r.right - m_origin.x),
-                Clamp(r.bottom - m_origin.y)};
+    return RECT{Clamp(r.left - GetOriginX()), Clamp(r.top - GetOriginY()), Clamp(r.right - GetOriginX()),
+                Clamp(r.bottom - GetOriginY())};
 }
 
 BOOL CDC32::BitBlt(int x, int y, int nWidth, int nHeight, CDC32* pSrcDC, int xSrc, int ySrc, DWORD dwRop)
@@ -190,10 +190,10 @@ BOOL CDC32::SetPixelV(int x, int y, COLORREF crColor)
 int CDC32::GetClipBox(LPRECT lpRect) const
 {
     const int type = ::CDC::GetClipBox(lpRect);
-    lpRect->left += m_origin.x;
-    lpRect->right += m_origin.x;
-    lpRect->top += m_origin.y;
-    lpRect->bottom += m_origin.y;
+    lpRect->left += GetOriginX();
+    lpRect->right += GetOriginX();
+    lpRect->top += GetOriginY();
+    lpRect->bottom += GetOriginY();
     return type;
 }
 

@@ -16,7 +16,8 @@ public:
     static int Clamp(int v) { return v < -32767 ? -32767 : v > 32767 ? 32767 : v; }
 
     void SetScrollOrigin(POINT point);
-    POINT GetScrollOrigin() const { return m_origin; }
+    // The origin lives in the framework context, where clip scopes read it too.
+    POINT GetScrollOrigin() const { return POINT{GetOriginX(), GetOriginY()}; }
     void SetReferenceOffset(POINT offset) { m_referenceOffset = offset; }
     void LogicalToClient(LPPOINT points, int count) const;
     void LogicalToClient(LPRECT rect) const;
@@ -61,7 +62,6 @@ public:
 
 private:
     RECT translated(const RECT& r) const;
-    POINT m_origin{0, 0};
     POINT m_referenceOffset{0, 0};
     RECT m_cachedClipBox{0, 0, 0, 0};
     int m_serial = 0;
