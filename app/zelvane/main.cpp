@@ -1,6 +1,10 @@
 // Program entry: answers --version without starting the window system, otherwise
 // opens the main window. With no display the offscreen platform is used so the same
 // binary serves tests, screenshots and automation.
+#include "DocumentPreferenceBridge.h"
+#include "document/DocumentEditingServices.h"
+#include "prefs/KernoPreferences.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -37,9 +41,19 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Zelvane"));
     QApplication::setApplicationVersion(QStringLiteral(ZV_VERSION));
 
+    KernoPreferences& preferences = GetPreferences();
+    preferences.LoadAll(false, false, false);
+    CopyPreferencesToDocuments(preferences);
+    // Read "Active Document Undo" once, after the preferences are in place.
+    DocumentEditingServices editingServices;
+    SetEditingServices(&editingServices);
+
     QMainWindow mainWindow;
     mainWindow.setWindowTitle(QStringLiteral("Zelvane"));
     mainWindow.resize(1200, 800);
     mainWindow.show();
-    return app.exec();
+    const int status = app.exec();
+    SetEditingServices(nullptr);
+    preferences.SaveAll(false);
+    return status;
 }

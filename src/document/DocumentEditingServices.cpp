@@ -7,6 +7,13 @@ DocumentEditingServices::DocumentEditingServices()
     : m_unifiedUndo(!GetDocumentPreferences().activeDocumentUndo)
 {}
 
+DocumentEditingServices::~DocumentEditingServices() = default;
+
+void DocumentEditingServices::SetActiveDocument(KernoDoc* document)
+{
+    m_active = document;
+}
+
 void DocumentEditingServices::SetRelatedDocuments(const std::vector<KernoDoc*>& documents)
 {
     m_related.clear();

@@ -17,8 +17,10 @@ public:
     // "Active Document Undo" is read once: changing it takes effect at the next start.
     DocumentEditingServices();
     explicit DocumentEditingServices(bool unifiedUndo) : m_unifiedUndo(unifiedUndo) {}
+    // Out of line: the document pointers need KernoDoc complete.
+    ~DocumentEditingServices() override;
 
-    void SetActiveDocument(KernoDoc* document) { m_active = document; }
+    void SetActiveDocument(KernoDoc* document);
     void SetRelatedDocuments(const std::vector<KernoDoc*>& documents);
 
     EditReplayDocument* GetCurrentScriptDocument() override;
