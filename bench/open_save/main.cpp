@@ -1,6 +1,7 @@
 // bench_open_save: opens, regenerates and saves generated pages of 1 MB and 10 MB, then types
 // 1,000 characters into each one edit at a time, printing the time per step, how the time
-// per typed character grows from 1 MB to 10 MB, and peak memory per MB of source.
+// per typed character grows from 1 MB to 10 MB, the run tree's catch-up with the edits, and
+// peak memory per MB of source.
 // bench_open_save --check FILE|FOLDER...: opens each file as a page (encoding detection
 // included), saves it unedited to a temporary path and reports every file whose saved bytes
 // differ from the original, with the first differing offset; exits 1 when any does.
@@ -67,7 +68,7 @@ std::string MakePage(std::size_t bytes)
 
 struct Figures
 {
-    double openMs = 0, generateMs = 0, saveMs = 0, typeUs = 0, commitUs = 0;
+    double openMs = 0, generateMs = 0, saveMs = 0, typeUs = 0, commitUs = 0, catchUpMs = 0;
     double peakKBPerMB = 0;
 };
 
@@ -111,15 +112,24 @@ Figures Measure(const fs::path& folder, std::size_t size)
     f.typeUs = Millis(t) * 1000.0 / kKeys;
 
     // The code view's commit: the whole text handed back after each keystroke (100 of them).
+    // Only the document's part is timed; the code view's own insertion is not its cost.
     constexpr int kCommits = 100;
     doc.GenerateSource(source);
-    t = Clock::now();
+    double commitMs = 0;
     for (int i = 0; i < kCommits; ++i)
     {
         source.insert(at, 1, u'y');
+        t = Clock::now();
         doc.ReplaceSourceText(source.data(), source.size(), DocEditType::kEditSource, FALSE);
+        commitMs += Millis(t);
     }
-    f.commitUs = Millis(t) * 1000.0 / kCommits;
+    f.commitUs = commitMs * 1000.0 / kCommits;
+
+    // The run tree catches up with all that typing when it is next asked for, changing only
+    // the runs that differ.
+    t = Clock::now();
+    doc.GetRoot();
+    f.catchUpMs = Millis(t);
     return f;
 }
 
@@ -154,8 +164,8 @@ int RunBenchmark()
     const fs::path folder = ScratchFolder();
     const std::size_t sizes[] = {1u << 20, 10u << 20};
     Figures figures[2];
-    std::printf("%-8s %10s %12s %10s %14s %16s %14s\n", "page", "open ms", "generate ms", "save ms",
-                "type us/key", "commit us/key", "peak KB/MB");
+    std::printf("%-8s %10s %12s %10s %14s %16s %13s %14s\n", "page", "open ms", "generate ms", "save ms",
+                "type us/key", "commit us/key", "catch-up ms", "peak KB/MB");
     for (int i = 0; i < 2; ++i)
     {
         if (!MeasureInChild(folder, sizes[i], figures[i]))
@@ -165,8 +175,8 @@ int RunBenchmark()
             return 1;
         }
         const Figures& f = figures[i];
-        std::printf("%-8s %10.1f %12.2f %10.1f %14.2f %16.1f %14.0f\n", i == 0 ? "1 MB" : "10 MB", f.openMs,
-                    f.generateMs, f.saveMs, f.typeUs, f.commitUs, f.peakKBPerMB);
+        std::printf("%-8s %10.1f %12.2f %10.1f %14.2f %16.1f %13.1f %14.0f\n", i == 0 ? "1 MB" : "10 MB",
+                    f.openMs, f.generateMs, f.saveMs, f.typeUs, f.commitUs, f.catchUpMs, f.peakKBPerMB);
     }
     std::printf("growth 1 MB -> 10 MB: typing x%.2f, code-view commit x%.2f (10x the source)\n",
                 figures[1].typeUs / figures[0].typeUs, figures[1].commitUs / figures[0].commitUs);

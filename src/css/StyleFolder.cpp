@@ -5,6 +5,7 @@
 #include "css/StyleSet.h"
 #include "css/StyleSheetDiff.h"
 #include "css/StyleSheetElement.h"
+#include "foundation/LocalizedText.h"
 
 #include <algorithm>
 #include <map>
@@ -944,7 +945,10 @@ StyleFolderEmbedded* StyleFolderEmbedded::Create(StyleSheet* sheet, StyleFolder*
 
 std::u16string StyleFolderEmbedded::GetDisplayName() const
 {
-    return u"css/embeddedStyleSheetLocation";
+    CString name;
+    if (GetLocalizedString(name, u"css/embeddedStyleSheetLocation") && !name.IsEmpty())
+        return name.GetString();
+    return u"<style>";
 }
 
 void StyleFolderEmbedded::NotifySheetsReplaced()

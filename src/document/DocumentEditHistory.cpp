@@ -106,7 +106,25 @@ DocumentEditHistory::LineAt DocumentEditHistory::FindLine(std::size_t offset, bo
 {
     Run* lastFilled = nullptr; // the last block with text before `position`
     std::size_t position = 0;
-    for (Run* block = Run::PlainFirstChild(m_root); block; block = Run::PlainNextSibling(block))
+    Run* from = Run::PlainFirstChild(m_root);
+    const bool hinted = m_hintBlock != nullptr;
+    if (hinted)
+    {
+        from = m_hintBlock;
+        position = m_hintStart;
+        while (offset < position)
+        {
+            Run* previous = Run::PlainPrevSibling(from);
+            if (!previous)
+            {
+                position = 0;
+                break;
+            }
+            from = previous;
+            position -= std::min(position, BlockLength(from));
+        }
+    }
+    for (Run* block = from; block; block = Run::PlainNextSibling(block))
     {
         const std::size_t length = BlockLength(block);
         if (offset >= position + length)
@@ -116,15 +134,27 @@ DocumentEditHistory::LineAt DocumentEditHistory::FindLine(std::size_t offset, bo
             position += length;
             continue;
         }
+        const std::size_t blockStart = position;
         for (Run* line = Run::PlainFirstChild(block); line; line = Run::PlainNextSibling(line))
         {
             const std::size_t n = LineLength(line);
             if (offset < position + n)
+            {
+                m_hintBlock = block;
+                m_hintStart = blockStart;
                 return LineAt{line, block, position};
+            }
             position += n;
         }
         // A stale length: count again from the lines.
         m_blockLengths.clear();
+        m_hintBlock = nullptr;
+        return FindLine(offset, orFinal);
+    }
+    // Past the end from a hint: the last filled block may lie before it.
+    if (hinted && orFinal && !lastFilled)
+    {
+        m_hintBlock = nullptr;
         return FindLine(offset, orFinal);
     }
     if (!orFinal || !lastFilled)
@@ -192,6 +222,8 @@ void DocumentEditHistory::ApplyToLines(const SourceSplice& splice)
     // Take the touched lines out and put the new ones where the first was.
     Run* block = first.block;
     Run* after = first.line ? Run::PlainPrevSibling(first.line) : nullptr;
+    if (!inOneBlock)
+        m_hintBlock = nullptr;
     if (first.line)
     {
         Run* r = first.line;
@@ -233,6 +265,8 @@ void DocumentEditHistory::ApplyToLines(const SourceSplice& splice)
     }
     if (inOneBlock || !block)
         return;
+    // Blocks may be split or freed below.
+    m_hintBlock = nullptr;
 
     // Saved as blocks: split a block that grew too long and drop those left empty.
     Run* stop = Run::PlainNextSibling(last.block ? last.block : block);
@@ -347,6 +381,7 @@ bool DocumentEditHistory::Walk(KernoDoc& doc, bool redo)
 {
     EditHistory& h = *m_history;
     m_blockLengths.clear();
+    m_hintBlock = nullptr;
     bool ok = true;
     for (;;)
     {
@@ -391,6 +426,7 @@ bool DocumentEditHistory::RollbackNextRecord(KernoDoc& doc)
     if (!m_history->HasRollbackRecord() || !m_history->RollbackRecord())
         return false;
     m_blockLengths.clear();
+    m_hintBlock = nullptr;
     SyncDocument(doc);
     return true;
 }

@@ -79,6 +79,11 @@ private:
     RunList* m_root = nullptr;
     // Text length per block; undo replaces blocks by copies, so it is dropped then.
     std::unordered_map<const Run*, std::size_t> m_blockLengths;
+    // The block the last look-up ended in and its offset in the text: typing finds its
+    // line from there instead of walking every block before it. Dropped whenever blocks
+    // before or at it may have changed.
+    Run* m_hintBlock = nullptr;
+    std::size_t m_hintStart = 0;
     // Holds clones made by the factory: destroyed before it.
     std::unique_ptr<EditHistory> m_history;
 };

@@ -14,9 +14,11 @@
 #include "foundation/ZVFile.h"
 #include "mfc/CException.h"
 #include "mfc/CFile.h"
+#include "runmodel/AttrList.h"
 #include "runmodel/HTMLParserContext.h"
 #include "runmodel/RunModelIds.h"
 #include "runmodel/RunPosition.h"
+#include "runmodel/RunTreeDiff.h"
 #include "runmodel/TagIds.h"
 #include "win/CodePages.h"
 #include "win/WinUser.h"
@@ -175,7 +177,7 @@ const CString& KernoDoc::GetUniqueStamp()
 void KernoDoc::SetHistory(std::unique_ptr<IDocumentHistory> history)
 {
     m_history = history ? std::move(history) : std::make_unique<DocumentEditHistory>();
-    m_history->SourceReplaced(m_source);
+    m_history->SourceReplaced(m_source.ToString());
 }
 
 EditHistory* KernoDoc::GetUndoHistory()
@@ -281,10 +283,10 @@ HRESULT KernoDoc::SetDocumentEncoding(int codePage, bool addMissing)
     if (GetNumericLocalizedString(text, 2013) && text.CompareNoCase(u"Content-Type") == 0)
         options.httpEquiv = text.GetString();
 
-    const std::u16string next = RewriteEncodingDeclarations(m_source, name, options);
+    const std::u16string next = RewriteEncodingDeclarations(m_source.ToString(), name, options);
     // Rewriting the declarations does not by itself make the page modified.
     const bool wasModified = m_modified;
-    if (next != m_source)
+    if (!m_source.Equals(next))
         ReplaceSourceText(next.data(), next.size(), DocEditType::kSetEncoding, FALSE);
     m_modified = wasModified;
     SetCodePage(codePage);
@@ -304,8 +306,8 @@ BOOL KernoDoc::OnOpenDocument(LPCTSTR path)
     if (recordStep)
         BeginEditBody(nullptr, EditDescriptor(DocEditType::kDocumentOpen), false);
 
-    std::u16string held;
-    held.swap(m_source);
+    SourceText held;
+    held.Swap(m_source);
     m_treeStale = true;
     const BOOL ok = LoadFile(path);
     if (ok)
@@ -316,8 +318,8 @@ BOOL KernoDoc::OnOpenDocument(LPCTSTR path)
     else
     {
         // Never lose what the document held when the new page cannot be read.
-        m_source.swap(held);
-        m_history->SourceReplaced(m_source);
+        m_source.Swap(held);
+        m_history->SourceReplaced(m_source.ToString());
     }
 
     if (recordStep)
@@ -394,13 +396,18 @@ BOOL KernoDoc::LoadFile(LPCTSTR path)
         ReportFileError(error, false);
         return FALSE;
     }
+    return ParseFile(file, 0);
+}
+
+BOOL KernoDoc::ParseFile(CFile& file, unsigned parseFlags)
+{
     std::string bytes;
     try
     {
         const ULONGLONG length = file.GetLength();
         if (length > static_cast<ULONGLONG>(std::numeric_limits<int>::max()))
         {
-            CFileException tooBig(CFileException::invalidFile, -1, path);
+            CFileException tooBig(CFileException::invalidFile, -1, file.GetFilePath());
             ReportFileError(tooBig, false);
             return FALSE;
         }
@@ -441,29 +448,145 @@ BOOL KernoDoc::LoadFile(LPCTSTR path)
     SetCodePage(codePage);
     m_declaredCodePage = m_codePage;
     // The explicit length keeps NUL characters of the file.
-    ParseText(text.c_str(), static_cast<int>(text.size()), 0, TRUE);
+    ParseText(text.c_str(), static_cast<int>(text.size()), parseFlags, TRUE);
     return TRUE;
+}
+
+void KernoDoc::FinishLoad(BOOL announce)
+{
+    // Without the announcement there is nothing to refresh until style tables hang here.
+    if (!announce)
+        return;
+    // The whole page was replaced: listeners hear it as a change that ends with a caret at
+    // the start of the body, then as the end of an edit.
+    RunRange caret;
+    if (Run* body = GetStructureRecords().body)
+        caret.Set(body, 1, body, 1, 0);
+    m_editPhase = kPhaseChangeDone;
+    m_listeners.Walk(EditListenerEntry::kBeingCalled, [&](EditListenerEntry& e) {
+        if (e.listener)
+            e.listener->OnDidChangeRange(caret);
+    });
+    m_editPhase = kPhaseClosingOuter;
+    NotifyAfterEdit();
+    m_currentEditType = 0;
+    m_editPhase = kPhaseIdle;
 }
 
 void KernoDoc::ParseText(const char16_t* text, int length, unsigned parseFlags, BOOL /*showErrorLog*/)
 {
     m_markupRepaired = false;
-    if (!text)
-        m_source.clear();
-    else
+    std::u16string_view next;
+    if (text)
     {
         std::size_t n = static_cast<std::size_t>(length);
         if (length <= 0)
             n = std::char_traits<char16_t>::length(text);
-        m_source.assign(text, n);
+        next = std::u16string_view(text, n);
     }
-    m_history->SourceReplaced(m_source);
-    RebuildTree(parseFlags);
+    m_source.Assign(next);
+    m_history->SourceReplaced(std::u16string(next));
+    RebuildTree(parseFlags, false);
 }
 
-void KernoDoc::RebuildTree(unsigned parseFlags)
+namespace
 {
-    m_runFactory.FreeChildren(&m_root);
+// Past this many run changes a whole replacement is cheaper than applying each of them.
+constexpr std::size_t kMinDiffChangesForReplace = 5000;
+
+// What the run-tree comparison needs of the document while it catches its tree up with
+// the text. The text's own change notices have already gone out with the edit.
+class TreeCatchUp : public IRunTreeDiffDocument
+{
+public:
+    explicit TreeCatchUp(IKernoRunFactory* factory) : m_factory(factory) {}
+    IKernoRunFactory* GetRunFactory() override { return m_factory; }
+
+private:
+    IKernoRunFactory* m_factory;
+};
+
+// A digest of a tree: kinds, tags, attributes, pseudo attributes and every character of
+// text, with adjacent text runs read as one. Two trees with equal digests write the same
+// page; the catch-up checks its result against the fresh parse with it.
+std::uint64_t TreeDigest(RunList* root)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    auto mixText = [&mix](std::u16string_view text) {
+        for (char16_t c : text)
+            mix(c);
+    };
+    bool inText = false;
+    auto enter = [&](Run* r) {
+        if (r->m_kind == kRunText)
+        {
+            if (!inText)
+                mix(0x10000 + kRunText);
+            inText = true;
+            // An entity is written differently from its character; plain and white-space
+            // runs may be split differently and still write the same text.
+            if (r->m_tagId > 1)
+                mix(0x40000 + r->m_tagId);
+            mixText(AsRunText(r)->GetTextView());
+            return;
+        }
+        inText = false;
+        mix(0x10000 + r->m_kind);
+        mix(0x20000 + r->m_tagId);
+        if (r->m_kind == kRunDirective || r->m_kind == kRunInvalidMarkup)
+            mixText(static_cast<RunVerbatim*>(r)->GetText());
+        const AttrTriple* attrs = r->m_attrs.block;
+        std::int64_t id, value, source;
+        while (AttrList::NextTriple(attrs, id, value, source))
+        {
+            mix(static_cast<std::uint64_t>(id));
+            mix(static_cast<std::uint64_t>(value));
+            mix(static_cast<std::uint64_t>(source));
+        }
+        PairEntry* props = r->m_props.list;
+        std::int64_t key, atom;
+        while (TranslatedValueList::NextPair(props, key, atom))
+        {
+            mix(static_cast<std::uint64_t>(key));
+            mix(static_cast<std::uint64_t>(atom));
+        }
+    };
+    Run* r = Run::GetFirstChild(root);
+    while (r)
+    {
+        enter(r);
+        if (Run* child = Run::GetFirstChild(r))
+        {
+            r = child;
+            continue;
+        }
+        while (r && r != root)
+        {
+            if (r->IsListRun())
+            {
+                inText = false;
+                mix(0x30000);
+            }
+            if (Run* next = Run::GetNextSibling(r))
+            {
+                r = next;
+                break;
+            }
+            r = Run::GetParent(r);
+        }
+        if (r == root)
+            break;
+    }
+    return h;
+}
+} // namespace
+
+void KernoDoc::RebuildTree(unsigned parseFlags, bool keepRuns)
+{
     m_treeStale = false;
     m_treeRewritten = false;
 
@@ -476,125 +599,59 @@ void KernoDoc::RebuildTree(unsigned parseFlags)
     }
     m_lastParseRepairs = repairs;
 
-    HTMLParserContext context(nullptr, nullptr, &m_parseCodec, m_runFactory);
-    context.settings.fixInvalidNesting = repairs.fixInvalidNesting ? 1 : 0;
-    context.settings.throwAwayExtraEndTags = repairs.throwAwayExtraEndTags ? 1 : 0;
-    context.settings.warnRewrite = repairs.warnRewrite ? 1 : 0;
-    unsigned flags = parseFlags;
-    if (!m_pathName.IsEmpty())
-        context.ParseFlagsForDocumentType(flags, m_pathName.GetString());
-    const char16_t* text = m_source.empty() ? u"" : m_source.c_str();
     // A failed parse leaves whatever runs it built; the source text stays authoritative.
-    context.ParseText(text, static_cast<int>(m_source.size()), &m_root, flags, HTMLParserContext::kKeepCR,
-                      false);
-    m_treeRewritten = context.WasRewritten();
+    auto parseInto = [&](RunList* list) {
+        HTMLParserContext context(nullptr, nullptr, &m_parseCodec, m_runFactory);
+        context.settings.fixInvalidNesting = repairs.fixInvalidNesting ? 1 : 0;
+        context.settings.throwAwayExtraEndTags = repairs.throwAwayExtraEndTags ? 1 : 0;
+        context.settings.warnRewrite = repairs.warnRewrite ? 1 : 0;
+        unsigned flags = parseFlags;
+        if (!m_pathName.IsEmpty())
+            context.ParseFlagsForDocumentType(flags, m_pathName.GetString());
+        context.ParseText(m_source.CStr(), static_cast<int>(m_source.size()), list, flags,
+                          HTMLParserContext::kKeepCR, false);
+        m_treeRewritten = context.WasRewritten();
+        // The implied structure comes before any comparison, so the implied elements of
+        // the current tree match the fresh ones and stay.
+        StructureRecords records;
+        CompleteImpliedStructure(list, records, nullptr);
+    };
+    RunList fresh;
+    parseInto(&fresh);
+
+    bool replaceWhole = !keepRuns || m_source.empty() || !Run::GetFirstChild(&m_root);
+    if (!replaceWhole)
+    {
+        const std::uint64_t expected = TreeDigest(&fresh);
+        TreeCatchUp catchUp(&m_runFactory);
+        RunTreeDiff diff;
+        RunRange changed;
+        std::vector<RunDiffChange> changes;
+        RunTreeDiff::Prepare(diff, &m_root, &fresh);
+        if (RunTreeDiff::Compare(diff, changed, changes, &catchUp) != 0)
+        {
+            if (changes.size() < kMinDiffChangesForReplace)
+                RunTreeDiff::ApplyChanges(diff, changed, changes, &catchUp);
+            else
+                replaceWhole = true;
+        }
+        // Identity is worth keeping only while the tree is the page: should the comparison
+        // have missed a difference, the tree is parsed whole again.
+        if (!replaceWhole && TreeDigest(&m_root) != expected)
+        {
+            m_runFactory.FreeChildren(&fresh);
+            parseInto(&fresh);
+            replaceWhole = true;
+        }
+    }
+    if (replaceWhole)
+    {
+        m_runFactory.FreeChildren(&m_root);
+        while (Run* run = Run::GetFirstChild(&fresh))
+            RunList::AppendChild(&m_root, Run::Unlink(run));
+    }
+    m_runFactory.FreeChildren(&fresh);
     Synchronize(0);
-}
-
-void KernoDoc::Synchronize(int /*flags*/)
-{
-    m_structure = {};
-    StructureRecords& rec = m_structure;
-    static const KERNO_TAG_ID kTitle = LookupTagId(u"TITLE", false);
-    static const KERNO_TAG_ID kNoFrames = LookupTagId(u"NOFRAMES", false);
-    static const KERNO_TAG_ID kBase = LookupTagId(u"BASE", false);
-    static const KERNO_TAG_ID kMeta = LookupTagId(u"META", false);
-    auto isTag = [](const Run* r) { return r->m_kind == kRunTag || r->m_kind == kRunObject; };
-    auto enter = [&](Run* r) {
-        if (r->m_kind == kRunEmptyTag)
-        {
-            if (r->m_tagId == kBase && !rec.base)
-                rec.base = r;
-            else if (r->m_tagId == kMeta && !rec.charsetMeta)
-            {
-                const char16_t* equiv = r->GetAttributeByName(u"http-equiv", nullptr);
-                const bool names = equiv ? CString(equiv).CompareNoCase(u"Content-Type") == 0
-                                         : r->GetAttributeByName(u"charset", nullptr) != nullptr;
-                if (names)
-                    rec.charsetMeta = r;
-            }
-        }
-        else if (isTag(r))
-        {
-            if (r->m_tagId == tagid::FRAMESET && !rec.frameset)
-                rec.frameset = r;
-            else if (r->m_tagId == kNoFrames && !rec.noframes)
-                rec.noframes = r;
-        }
-    };
-    auto leave = [&](Run* r) {
-        if (!isTag(r))
-            return;
-        if (r->m_tagId == tagid::HTML && !rec.html)
-            rec.html = r;
-        else if (r->m_tagId == tagid::HEAD && !rec.head)
-            rec.head = r;
-        else if (r->m_tagId == kTitle && !rec.title)
-            rec.title = r;
-        else if (r->m_tagId == tagid::BODY && !rec.body)
-        {
-            // An HTML element that closed before this BODY is not the one enclosing it.
-            rec.body = r;
-            rec.html = nullptr;
-        }
-    };
-    // Iterative: pages may nest deeper than the stack allows.
-    Run* r = Run::GetFirstChild(&m_root);
-    while (r)
-    {
-        enter(r);
-        if (Run* child = Run::GetFirstChild(r))
-        {
-            r = child;
-            continue;
-        }
-        while (r && r != &m_root)
-        {
-            leave(r);
-            if (Run* next = Run::GetNextSibling(r))
-            {
-                r = next;
-                break;
-            }
-            r = Run::GetParent(r);
-        }
-        if (r == &m_root)
-            break;
-    }
-
-    auto implied = [this](std::uint16_t tagId, bool omitTags) {
-        Run* run = m_runFactory.CreateTag(tagId, nullptr, nullptr);
-        if (omitTags)
-        {
-            SetTranslatedValueString(run->m_props, attrid::OMIT_START_TAG, u"1");
-            SetTranslatedValueString(run->m_props, attrid::OMIT_END_TAG, u"1");
-        }
-        return run;
-    };
-    if (!rec.html)
-        rec.html = RunList::InsertFirstChild(&m_root, implied(tagid::HTML, true));
-    RunList* html = static_cast<RunList*>(rec.html);
-    if (!rec.head)
-    {
-        rec.head = RunList::InsertFirstChild(html, implied(tagid::HEAD, true));
-        // A style sheet page is one implied STYLE element of its head.
-        const CString url = GetDocumentURLString();
-        if (url.GetLength() >= 4 && CString(url.Right(4)).CompareNoCase(u".css") == 0)
-            RunList::InsertFirstChild(static_cast<RunList*>(rec.head), implied(tagid::STYLE, true));
-    }
-    if (rec.frameset && !rec.noframes)
-        rec.noframes = Run::InsertAfter(implied(kNoFrames, false), rec.frameset);
-    if (!rec.body)
-    {
-        Run* body = implied(tagid::BODY, true);
-        if (rec.noframes)
-            RunList::AppendChild(static_cast<RunList*>(rec.noframes), body);
-        else if (RunList* parent = Run::GetParent(rec.head))
-            RunList::InsertChildAfter(parent, body, rec.head);
-        else
-            RunList::InsertFirstChild(html, body);
-        rec.body = body;
-    }
 }
 
 RunList* KernoDoc::GetRoot()
@@ -603,7 +660,7 @@ RunList* KernoDoc::GetRoot()
     // listeners told after an edit (the closing phase) already get the edited page's tree.
     const bool closing = m_editPhase == kPhaseClosingOuter;
     if (m_treeStale && (!IsInEdit() || closing) && !m_undoing)
-        RebuildTree(0);
+        RebuildTree(0, true);
     return &m_root;
 }
 
@@ -617,7 +674,7 @@ HRESULT KernoDoc::GetRootRunList(RunList** list)
 
 HRESULT KernoDoc::GenerateSource(std::u16string& source)
 {
-    source = m_source;
+    source.assign(m_source.View());
     return S_OK;
 }
 
@@ -734,7 +791,7 @@ bool KernoDoc::UpdateLinksForNewFolder(LPCTSTR targetPath)
         return false;
     KernoLinkValidator validator;
     validator.SetRecord(newFolder, oldFolder, oldSiteRoot, newSiteRoot, false, 0);
-    std::u16string source = m_source;
+    std::u16string source = m_source.ToString();
     if (!validator.RewriteLinksInSource(source))
         return false;
     ReplaceSourceText(source.data(), source.size(), DocEditType::kApplyAttributes, FALSE);
@@ -1039,30 +1096,25 @@ void KernoDoc::NotifyAfterEdit()
 
 void KernoDoc::SpliceSource(std::size_t offset, std::size_t removeCount, const std::u16string& inserted)
 {
-    m_source.replace(offset, removeCount, inserted);
+    m_source.Replace(offset, removeCount, inserted);
     m_treeStale = true;
 }
 
 void KernoDoc::ReplaceSourceText(const char16_t* text, std::size_t length, int editType, BOOL force)
 {
     const std::u16string_view next(text ? text : u"", text ? length : 0);
-    if (next == m_source && !force)
-        return;
-
-    // Only the stretch between the common head and the common tail changes.
+    // Only the stretch between the common head and the common tail changes; the two scans
+    // are the only work in proportion to the page.
     const std::size_t oldSize = m_source.size();
     const std::size_t newSize = next.size();
-    std::size_t head = 0;
-    while (head < oldSize && head < newSize && m_source[head] == next[head])
-        ++head;
-    std::size_t tail = 0;
-    while (tail < oldSize - head && tail < newSize - head &&
-           m_source[oldSize - 1 - tail] == next[newSize - 1 - tail])
-        ++tail;
+    const std::size_t head = m_source.CommonPrefix(next);
+    if (head == oldSize && head == newSize && !force)
+        return;
+    const std::size_t tail = m_source.CommonSuffix(next, head);
 
     SourceSplice splice;
     splice.offset = head;
-    splice.removed = m_source.substr(head, oldSize - head - tail);
+    splice.removed = m_source.Substr(head, oldSize - head - tail);
     splice.inserted = std::u16string(next.substr(head, newSize - head - tail));
 
     const RunRange none;
@@ -1093,7 +1145,7 @@ bool KernoDoc::ApplySplice(const SourceSplice& splice, bool reverse)
     if (m_editDepth == 0 && !m_undoing)
         return false;
     // A record that no longer matches the source would corrupt it: refuse it.
-    if (splice.offset > m_source.size() || m_source.compare(splice.offset, expected.size(), expected) != 0)
+    if (!m_source.Matches(splice.offset, expected))
         return false;
     const RunRange none;
     WillChangeRange(none);

@@ -14,9 +14,11 @@
 #include "document/IDocumentHistory.h"
 #include "document/IDocumentHost.h"
 #include "document/IKernoDoc.h"
+#include "document/SourceText.h"
 #include "editing/EditDescriptor.h"
 #include "editing/EditingServices.h"
 #include "mfc/CString.h"
+#include "runmodel/DocTypeContext.h"
 #include "runmodel/EntityCodec.h"
 #include "runmodel/Run.h"
 #include "runmodel/RunFactory.h"
@@ -140,6 +142,11 @@ public:
     // Reads the file in its code page (requested, reloaded or detected) and parses it.
     BOOL LoadFile(LPCTSTR path);
     void ParseText(const char16_t* text, int length, unsigned parseFlags, BOOL showErrorLog);
+    // Reads an open file in its code page (reloaded, requested or detected), takes its
+    // byte-order mark and parses it; FALSE, with the error shown, when it cannot be read.
+    BOOL ParseFile(CFile& file, unsigned parseFlags);
+    // Completes a load; with `announce` listeners learn that the whole page was replaced.
+    void FinishLoad(BOOL announce);
     HRESULT GenerateSource(std::u16string& source);
     // The run tree of the page; brought up to date first unless an edit is open.
     RunList* GetRoot();
@@ -167,16 +174,28 @@ public:
         Run* noframes = nullptr;
         Run* base = nullptr;
         Run* charsetMeta = nullptr;
+        Run* svgRoot = nullptr;
+        Run* templateMarker = nullptr; // LX:TEMPLATE or LXTInstance:FileInstance
+        Run* templateInfo = nullptr;   // LXTemplate:Info
+        Run* xmlDeclaration = nullptr;
     };
     const StructureRecords& GetStructureRecords()
     {
         GetRoot();
         return m_structure;
     }
-    // Records the page's structure and gives it implied HTML, HEAD and BODY elements (and
-    // a NOFRAMES for a frameset) where the source has none; the source text is untouched.
-    // `flags` are those of the code-page step, which the pass does not settle yet.
+    // Records the page's structure, its DOCTYPE and XML declaration, and gives it implied
+    // HTML, HEAD and BODY elements (and a NOFRAMES for a frameset) where the source has
+    // none; the source text is untouched. `flags` are those of the code-page step (4: go
+    // back to the previous code page first).
     void Synchronize(int flags);
+    void ClearStructureRecords() { m_structure = {}; }
+    // What the page is (HTML, XML, XSLT...) and the DOCTYPE run the pass found.
+    DocTypeContext& GetDocTypeContext() { return m_docTypeContext; }
+    // The XML declaration comes before any charset META, so it decides the code page.
+    bool IsXmlDeclarationFirst() const { return m_xmlDeclarationFirst; }
+    // A directive that is no known server markup stands before the DOCTYPE.
+    bool HasDirectiveBeforeDoctype() const { return m_directiveBeforeDoctype; }
     void SynchronizeIfUnstructured()
     {
         if (!m_structure.html)
@@ -266,7 +285,14 @@ private:
     HRESULT RunUndoDriver(bool redo);
     void ReportFileError(const class CFileException& error, bool saving);
     void SpliceSource(std::size_t offset, std::size_t removeCount, const std::u16string& inserted);
-    void RebuildTree(unsigned parseFlags);
+    // Parses the source into the tree. With `keepRuns` the fresh parse is compared with
+    // the current tree and only the runs that differ change, so runs held by views,
+    // selections and scripts survive an edit of the text around them.
+    void RebuildTree(unsigned parseFlags, bool keepRuns);
+    // Records the structure of the runs under `root` and gives them the implied HTML,
+    // HEAD and BODY elements (and NOFRAMES for a frameset) they lack.
+    struct DoctypeSearch;
+    void CompleteImpliedStructure(RunList* root, StructureRecords& records, DoctypeSearch* search);
 
     std::unique_ptr<IDocumentHistory> m_history;
     SilentDocumentHost m_silentHost;
@@ -274,13 +300,16 @@ private:
     SaveFileFactory m_saveFileFactory;
     EditListenerList m_listeners;
 
-    std::u16string m_source;
+    SourceText m_source;
     // The factory must outlive the root; the destructor hands the root's runs back first.
     RunFactory m_runFactory{u"_RunFactory_User", 0x10000};
     EntityCodec m_parseCodec{65001};
     RunList m_root;
     ParseRepairs m_lastParseRepairs;
     StructureRecords m_structure;
+    DocTypeContext m_docTypeContext;
+    bool m_xmlDeclarationFirst = false;
+    bool m_directiveBeforeDoctype = false;
     bool m_treeStale = false;
     bool m_treeRewritten = false;
     CString m_pathName;

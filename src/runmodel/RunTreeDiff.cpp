@@ -452,6 +452,45 @@ void RunTreeDiff::UnmatchSplitLocks()
     }
 }
 
+void RunTreeDiff::UnmatchOutOfPlace()
+{
+    // Applying the changes inserts and deletes runs but never moves a kept one, so a match
+    // may stand only where its partner sits in the same place: under the partner of its
+    // parent, and after the partners of the matches before it. Parents come before their
+    // content, so one pass in document order settles both.
+    int lastPartner = -1;
+    for (int i = 0; i < countA; ++i)
+    {
+        DiffItem& a = itemsA[i];
+        if (!Matched(a))
+            continue;
+        if (ListItem(a) && !IsEnter(a))
+        {
+            // The leave item follows its enter item's fate.
+            if (!Matched(itemsA[a.link]))
+                Unmatch(i);
+            else
+                lastPartner = std::max(lastPartner, a.key);
+            continue;
+        }
+        const int j = a.key;
+        Run* parentA = a.run->m_parent;
+        Run* parentB = itemsB[j].run->m_parent;
+        const bool sameParent = a.run == oldRoot || parentA == oldRoot
+                                    ? (a.run == oldRoot) == (itemsB[j].run == newRoot) &&
+                                          (parentA != oldRoot || parentB == newRoot)
+                                    : parentA && parentA->m_diffPartner == parentB;
+        if (sameParent && j > lastPartner)
+        {
+            lastPartner = j;
+            continue;
+        }
+        Unmatch(i);
+        if (ListItem(a))
+            Unmatch(a.link);
+    }
+}
+
 int RunTreeDiff::ComputeChangedRange(RunRange& range)
 {
     range.kind = 2;
@@ -569,6 +608,7 @@ int RunTreeDiff::Compare(RunTreeDiff& ctx, RunRange& changed, std::vector<RunDif
     ctx.ExtendMatches();
     if (doc && doc->HasLockedRegionManager())
         ctx.UnmatchSplitLocks();
+    ctx.UnmatchOutOfPlace();
     if (!ctx.ComputeChangedRange(changed))
         return 0;
     ctx.MarkUnchanged();

@@ -110,6 +110,7 @@ private:
     void ExtendMatches();
     bool TryExtend(int i, int j);
     void UnmatchSplitLocks();
+    void UnmatchOutOfPlace();
     void Unmatch(int i);
     int ComputeChangedRange(RunRange& range);
     void MarkUnchanged();

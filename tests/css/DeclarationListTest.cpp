@@ -249,7 +249,9 @@ TEST(DeclarationListTest, DisabledDeclarationsAnywhereInTheBlock)
         DeclarationList* fresh = reparsed->GetRules()->GetItem(0)->GetDeclarations();
         EXPECT_TRUE(DeclarationList::SameDeclarations(list, fresh));
         if (c.action != Remove)
+        {
             EXPECT_EQ(list->IsPropertyDisabled(SP_COLOR), c.action == Disable);
+        }
     }
 }
 
