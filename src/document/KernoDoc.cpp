@@ -2,6 +2,7 @@
 
 #include "document/DocumentEditHistory.h"
 #include "document/DocumentEditTypes.h"
+#include "document/DocumentStyles.h"
 #include "document/EncodingDeclarations.h"
 #include "document/KernoLinkValidator.h"
 #include "editing/EditTypeTable.h"
@@ -106,6 +107,8 @@ KernoDoc::KernoDoc() : m_history(std::make_unique<DocumentEditHistory>()), m_hos
 
 KernoDoc::~KernoDoc()
 {
+    // The styles hold data on runs and a view of this document: they go first.
+    m_styles.reset();
     m_runFactory.FreeChildren(&m_root);
     if (m_ownsStampFile)
         ::unlink(m_uniqueStamp.ToUtf8().c_str());
@@ -652,6 +655,28 @@ void KernoDoc::RebuildTree(unsigned parseFlags, bool keepRuns)
     }
     m_runFactory.FreeChildren(&fresh);
     Synchronize(0);
+    if (m_styles)
+        m_styles->GetUpkeep().RequestRefresh();
+}
+
+DocumentStyles& KernoDoc::GetStyles()
+{
+    if (!m_styles)
+    {
+        m_styles = std::make_unique<DocumentStyles>(*this);
+        m_styles->GetUpkeep().RequestRefresh();
+    }
+    return *m_styles;
+}
+
+RunStyleLookupTable* KernoDoc::GetStyleLookupTable()
+{
+    DocumentStyles& styles = GetStyles();
+    GetRoot();
+    // Within an edit the tree is not caught up yet; the refresh waits for the edit to close.
+    if (!m_treeStale)
+        styles.GetUpkeep().EditEnded();
+    return styles.GetStyleLookupTable();
 }
 
 RunList* KernoDoc::GetRoot()
@@ -926,6 +951,8 @@ HRESULT KernoDoc::DidChangeRange(const RunRange& range, BOOL /*reformat*/, BOOL 
     if (m_editDepth == 0 && !m_undoing)
         return E_UNEXPECTED;
     m_editPhase = kPhaseChangeDone;
+    if (m_styles && range.IsValid())
+        m_styles->GetUpkeep().RangeChanged(range);
     m_listeners.Walk(EditListenerEntry::kBeingCalled, [&](EditListenerEntry& e) {
         if (e.listener)
             e.listener->OnDidChangeRange(range);

@@ -29,7 +29,9 @@
 #include <vector>
 
 class CFile;
+class DocumentStyles;
 class EditHistory;
+class RunStyleLookupTable;
 
 // The record of a suspended edit bracket.
 struct EditDescriptorInfo
@@ -150,6 +152,10 @@ public:
     HRESULT GenerateSource(std::u16string& source);
     // The run tree of the page; brought up to date first unless an edit is open.
     RunList* GetRoot();
+    // The page's styles, made when first asked for. The lookup table answers for the tree as
+    // GetRoot() gives it: it is refreshed, when the tree has changed, before it is returned.
+    DocumentStyles& GetStyles();
+    RunStyleLookupTable* GetStyleLookupTable();
     HRESULT GetRootRunList(RunList** list);
     IKernoRunFactory* GetRunFactory() { return &m_runFactory; }
     // The repairs the last parse ran with and whether it rewrote markup in the tree (the
@@ -295,6 +301,7 @@ private:
     void CompleteImpliedStructure(RunList* root, StructureRecords& records, DoctypeSearch* search);
 
     std::unique_ptr<IDocumentHistory> m_history;
+    std::unique_ptr<DocumentStyles> m_styles;
     SilentDocumentHost m_silentHost;
     IDocumentHost* m_host;
     SaveFileFactory m_saveFileFactory;

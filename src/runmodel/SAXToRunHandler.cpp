@@ -2,6 +2,7 @@
 
 #include "foundation/U16Bridge.h"
 
+#include "runmodel/AttrList.h"
 #include "runmodel/Run.h"
 #include "runmodel/RunFactory.h"
 #include "runmodel/RunModelIds.h"
@@ -39,8 +40,15 @@ std::u16string tagNameOf(const Run* run)
 
 std::u16string origStartName(const Run* run)
 {
-    const char16_t* name = run->GetAttribute(attrid::ORIG_START_TAG_NAME, nullptr);
+    const char16_t* name = run->GetProperty(attrid::ORIG_START_TAG_NAME);
     return name ? std::u16string(name) : std::u16string();
+}
+
+// What the reader records about the markup goes into the translated values, where the writers
+// and the source pass look for it; as an attribute it would be written out as one.
+void setProp(Run* run, std::int64_t key, std::u16string_view value)
+{
+    SetTranslatedValueString(run->m_props, key, value);
 }
 } // namespace
 
@@ -107,12 +115,12 @@ void SAXToRunHandler::closeElement(const std::u16string& name)
         }
         if (match)
         {
-            match->SetAttribute(attrid::ORIG_END_TAG_NAME, name);
+            setProp(match, attrid::ORIG_END_TAG_NAME, name);
             if (RunList* parent = match == m_topRun ? nullptr : Run::GetParent(match))
             {
                 for (Run* r = current;; r = Run::GetParent(r))
                 {
-                    r->SetAttribute(kAttrXmlInvalid, u"1");
+                    setProp(r, kAttrXmlInvalid, u"1");
                     if (r == match)
                         break;
                 }
@@ -121,24 +129,24 @@ void SAXToRunHandler::closeElement(const std::u16string& name)
         }
         else
         {
-            current->SetAttribute(attrid::ORIG_END_TAG_NAME, name);
+            setProp(current, attrid::ORIG_END_TAG_NAME, name);
             for (Run* r = current; r && r != m_topRun; r = Run::GetParent(r))
-                r->SetAttribute(kAttrXmlInvalid, u"1");
+                setProp(r, kAttrXmlInvalid, u"1");
             m_currentParent = m_topRun;
         }
         return;
     }
     const std::u16string endName = zv::EqualsNoCase(name, tagNameOf(current)) ? origStartName(current) : name;
     if (!endName.empty())
-        current->SetAttribute(attrid::ORIG_END_TAG_NAME, endName);
+        setProp(current, attrid::ORIG_END_TAG_NAME, endName);
     m_currentParent = current == m_topRun ? nullptr : Run::GetParent(current);
 }
 
 void SAXToRunHandler::startDocument()
 {
     RunTag* top = m_factory.CreateTag(tagid::ANY, nullptr, nullptr);
-    top->SetAttribute(attrid::OMIT_END_TAG, u"1");
-    top->SetAttribute(attrid::OMIT_START_TAG, u"1");
+    setProp(top, attrid::OMIT_END_TAG, u"1");
+    setProp(top, attrid::OMIT_START_TAG, u"1");
     appendRun(top, true);
 }
 
@@ -184,11 +192,11 @@ void SAXToRunHandler::docCharacters(const XMLCh* chars, XMLSize_t length, bool c
     }
     RunTag* cdata =
         m_factory.CreateTag(static_cast<std::uint16_t>(LookupTagId(u"XMLCDATA", false)), nullptr, nullptr);
-    cdata->SetAttribute(kAttrXmlCDataTag, u"1");
+    setProp(cdata, kAttrXmlCDataTag, u"1");
     if (textRun)
     {
-        textRun->SetAttribute(kAttrXmlCDataTag, u"1");
-        textRun->SetAttribute(kAttrEmitWithoutEntityEncoding, u"1");
+        setProp(textRun, kAttrXmlCDataTag, u"1");
+        setProp(textRun, kAttrEmitWithoutEntityEncoding, u"1");
         RunList::AppendChild(cdata, textRun);
     }
     appendRun(cdata, false);
@@ -259,7 +267,7 @@ void SAXToRunHandler::startElement(const XMLElementDecl& elemDecl, unsigned int 
     const auto tagId = static_cast<std::uint16_t>(id);
     Run* run = isEmpty ? static_cast<Run*>(m_factory.CreateEmptyTag(tagId, nullptr, nullptr, false))
                        : static_cast<Run*>(m_factory.CreateTag(tagId, nullptr, nullptr));
-    run->SetAttribute(attrid::ORIG_START_TAG_NAME, name);
+    setProp(run, attrid::ORIG_START_TAG_NAME, name);
     for (XMLSize_t i = 0; i < attrCount; ++i)
     {
         const XMLAttr* attr = attrList.elementAt(i);
@@ -304,7 +312,7 @@ void SAXToRunHandler::startEntityReference(const XMLEntityDecl& entDecl)
     const std::u16string content = value && *value ? std::u16string(value, entDecl.getValueLen()) : u" ";
     RunText* run = m_factory.CreateText(content.c_str());
     run->m_tagId = kTextEntity;
-    run->SetAttribute(attrid::TEXT_ENTITY_NAME, u"&" + text(entDecl.getName()) + u";");
+    setProp(run, attrid::TEXT_ENTITY_NAME, u"&" + text(entDecl.getName()) + u";");
     appendRun(run, false);
     m_insideEntityReference = true;
 }
@@ -320,7 +328,10 @@ void SAXToRunHandler::endDocument()
     {
         Run* top = m_topRun;
         if (m_target)
+        {
             RunList::AppendChild(m_target, top);
+            m_attachedRun.Reset(top);
+        }
         closeElement(tagNameOf(top));
         m_topRun = m_currentParent = nullptr;
         m_lastRun = nullptr;
@@ -347,9 +358,16 @@ void SAXToRunHandler::freeTree()
 void SAXToRunHandler::DiscardRuns()
 {
     if (m_topRun)
+    {
         freeTree();
-    else if (m_target)
-        m_factory.FreeChildren(m_target);
+        return;
+    }
+    if (Run* attached = m_attachedRun.Get())
+    {
+        m_attachedRun.Reset(nullptr);
+        Run::UnlinkIfLinked(attached);
+        m_factory.FreeRun(attached);
+    }
 }
 
 void SAXToRunHandler::resetDocument()

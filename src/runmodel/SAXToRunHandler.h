@@ -5,6 +5,7 @@
 // messages by source file.
 
 #include "runmodel/ErrorInterface.h"
+#include "runmodel/ValidRunPtr.h"
 
 #include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/sax/DTDHandler.hpp>
@@ -53,7 +54,8 @@ public:
     const std::u16string& GetDocumentTypeId() const { return m_documentTypeId; }
     const std::u16string& GetSchemaLocation() const { return m_schemaLocation; }
     const std::u16string& GetSystemId() const { return m_systemId; }
-    // Frees the runs built so far, or the target's children once the tree was attached.
+    // Frees the runs built so far, or the tree once it was attached to the target; the target's
+    // other children are the caller's and stay.
     void DiscardRuns();
 
     // The scanner's DOCTYPE event, handed on by the parser the manager makes.
@@ -108,6 +110,7 @@ private:
     std::u16string m_systemId;
     std::vector<std::u16string> m_namespaceURIs;
     RunList* m_target = nullptr;
+    ValidRunPtr<Run> m_attachedRun;
     bool m_fatalErrorSeen = false;
     bool m_stopAtFirstFatal = false;
     bool m_collectMessages = false;

@@ -103,10 +103,7 @@ bool XMLParserContext::MatchesEntityRun(const Run* run, const char16_t* referenc
         *needsSemicolonAllowance = false;
     if (!IsEntityRun(run) || !reference)
         return false;
-    // The first pass may hold the name among the attributes rather than the translated values.
     const char16_t* name = run->GetProperty(attrid::TEXT_ENTITY_NAME);
-    if (!name)
-        name = run->GetAttribute(attrid::TEXT_ENTITY_NAME, nullptr);
     if (!name)
         return false;
     std::u16string_view a(name), b(reference);
@@ -164,6 +161,8 @@ int XMLParserContext::BeginParse(RunList* target, unsigned)
     m_openElements.Clear();
     m_elementEnded = m_movedOnce = m_suspended = m_rawAttributes = m_entityMatched = m_inStartTag = false;
     m_rawAttributeText.clear();
+    m_elementsMatched = m_directivesMatched = 0;
+    m_closedByEndTag = nullptr;
 
     const unsigned tokenizerOptions =
         m_parseFlags & (HTMLParser::LockAwareDeclarations | HTMLParser::NoLockEndInScript);
@@ -261,7 +260,7 @@ BOOL XMLParserContext::IsRawTextContent()
         return 0;
     if (IsInnermostOpen(m_current) && m_current->IsTagRun() && m_current->GetTagId() == XmlCDataTagId())
         return 1;
-    return m_current->IsTextRun() && m_current->GetAttribute(kEmitWithoutEncoding, nullptr) ? 1 : 0;
+    return m_current->IsTextRun() && m_current->HasProperty(kEmitWithoutEncoding) ? 1 : 0;
 }
 
 BOOL XMLParserContext::HasEntityForChar(char16_t ch)
@@ -316,12 +315,14 @@ BOOL XMLParserContext::BeginStartTag(const char16_t*)
     m_entityMatched = false;
     m_rawAttributes = false;
     m_rawAttributeText.clear();
+    m_tagTrailer.clear();
     Advance();
     m_elementEnded = false;
     m_inStartTag = true;
     // A start tag the tree has no element for: the two readings disagree from here on.
     if (!IsElementRun(m_current) || m_current == m_walkRoot)
         return 0;
+    ++m_elementsMatched;
     if (m_current->IsTagRun())
         m_openElements.Push(m_current);
     return 1;
@@ -333,11 +334,12 @@ BOOL XMLParserContext::BeginEndTag(const char16_t*)
         return 1;
     m_entityMatched = false;
     m_elementEnded = true;
+    m_closedByEndTag = nullptr;
     // The end tag closes the innermost open element, wherever the walk stands inside it.
     Run* top = m_openElements.Top();
     if (top && top->GetTagId() != XmlCDataTagId())
     {
-        m_current = top;
+        m_current = m_closedByEndTag = top;
         m_openElements.Pop();
         return 1;
     }
@@ -345,6 +347,17 @@ BOOL XMLParserContext::BeginEndTag(const char16_t*)
         Advance();
     if (m_current && m_current->IsTagRun() && IsInnermostOpen(m_current))
         m_openElements.Pop();
+    return 1;
+}
+
+BOOL XMLParserContext::EndEndTag(const char16_t* trailer)
+{
+    if (m_suspended || !trailer || !*trailer)
+        return 1;
+    // Only on the element the end tag closed: any other run would gain text the page lacks.
+    if (m_closedByEndTag && m_closedByEndTag == m_current)
+        SetProp(m_current, attrid::END_TAG_TRAILER, trailer);
+    m_closedByEndTag = nullptr;
     return 1;
 }
 
@@ -385,7 +398,8 @@ BOOL XMLParserContext::SetStartTagTrailer(const char16_t* text)
         return 1;
     if (!m_current)
         return 0;
-    SetProp(m_current, attrid::START_TAG_TRAILER, text ? text : u"");
+    m_tagTrailer = text ? text : u"";
+    SetProp(m_current, attrid::START_TAG_TRAILER, m_tagTrailer);
     return 1;
 }
 
@@ -404,29 +418,72 @@ BOOL XMLParserContext::CloseStartTag(const char16_t* trailer, BOOL, BOOL closeQu
             m_rawAttributeText.pop_back();
         m_rawAttributeText += t;
         SetProp(m_current, attrid::START_TAG_TRAILER, m_rawAttributeText);
+        m_tagTrailer = m_rawAttributeText;
         m_rawAttributes = false;
         m_rawAttributeText.clear();
-        CloseSelfClosedElement(t);
+        MatchElementForm();
         return 1;
     }
-    if (t.empty())
-        return 1;
-    if (!IsElementRun(m_current))
-        return 0;
-    SetProp(m_current, attrid::START_TAG_TRAILER, t);
-    CloseSelfClosedElement(t);
+    if (!t.empty())
+    {
+        if (!IsElementRun(m_current))
+            return 0;
+        SetProp(m_current, attrid::START_TAG_TRAILER, t);
+        m_tagTrailer = t;
+    }
+    MatchElementForm();
     return 1;
 }
 
-void XMLParserContext::CloseSelfClosedElement(std::u16string_view trailer)
+void XMLParserContext::MatchElementForm()
 {
-    // "<a/>" has no end tag: the element the start tag entered ends with it.
-    while (!trailer.empty() && (trailer.back() == u' ' || trailer.back() == u'\t' || trailer.back() == u'\n'))
-        trailer.remove_suffix(1);
-    if (trailer.empty() || trailer.back() != u'/' || !IsInnermostOpen(m_current))
+    if (!IsElementRun(m_current) || m_current == m_walkRoot)
         return;
-    m_openElements.Pop();
-    m_elementEnded = true;
+    // The trailer may also have come through SetStartTagTrailer.
+    std::u16string_view trailer = m_tagTrailer;
+    while (!trailer.empty() && (trailer.back() == u' ' || trailer.back() == u'\t' ||
+                                trailer.back() == u'\n' || trailer.back() == u'\r'))
+        trailer.remove_suffix(1);
+    const bool selfClosed = !trailer.empty() && trailer.back() == u'/';
+    if (selfClosed && m_current->IsTagRun())
+    {
+        // "<a/>" has no end tag: the element the start tag entered ends with it. The validating
+        // reader reports it as a start and an end, so the first pass made a tag run; an empty
+        // element is an empty-tag run, as the HTML parser makes it.
+        if (!IsInnermostOpen(m_current))
+            return;
+        m_openElements.Pop();
+        m_elementEnded = true;
+        if (!Run::GetFirstChild(m_current))
+            m_current = ReplaceElementRun(m_current, true);
+        return;
+    }
+    if (!selfClosed && m_current->m_kind == kRunEmptyTag)
+    {
+        // "<a></a>" read as an empty element: its end tag must find it open.
+        m_current = ReplaceElementRun(m_current, false);
+        m_openElements.Push(m_current);
+        m_elementEnded = false;
+    }
+}
+
+Run* XMLParserContext::ReplaceElementRun(Run* run, bool empty)
+{
+    RunList* parent = Run::GetParent(run);
+    Run* replacement =
+        empty ? static_cast<Run*>(
+                    m_runFactory.CreateEmptyTag(run->m_tagId, &run->m_attrs, &run->m_props, false))
+              : static_cast<Run*>(m_runFactory.CreateTag(run->m_tagId, &run->m_attrs, &run->m_props));
+    if (!replacement || !parent)
+    {
+        if (replacement)
+            m_runFactory.FreeRun(replacement);
+        return run;
+    }
+    RunList::InsertChildAfter(parent, replacement, run);
+    Run::Unlink(run);
+    m_runFactory.FreeRun(run);
+    return replacement;
 }
 
 BOOL XMLParserContext::BeginCData()
@@ -467,6 +524,7 @@ void XMLParserContext::Reserved28()
         return;
     m_rawAttributes = false;
     m_rawAttributeText.clear();
+    m_tagTrailer.clear();
     Advance();
     m_elementEnded = false;
     if (m_current && m_current->IsTagRun() && m_current != m_walkRoot)
@@ -607,8 +665,8 @@ BOOL XMLParserContext::AddEntityText(const char16_t* text, const char16_t* entit
     if (candidate && !candidate->HasProperty(EntityInternalKey()) &&
         MatchesEntityRun(candidate, entitySource, &allowance))
     {
-        // Kept as written; the first pass may hold the name outside the translated values.
-        if (allowance || !candidate->GetProperty(attrid::TEXT_ENTITY_NAME))
+        // Kept as written.
+        if (allowance)
             SetProp(candidate, attrid::TEXT_ENTITY_NAME, entitySource);
         m_current = candidate;
         m_elementEnded = false;
@@ -661,6 +719,7 @@ BOOL XMLParserContext::AddDirective(int kind, const char16_t* text, int length, 
                                  : nullptr;
     if (existing)
     {
+        ++m_directivesMatched;
         if (first)
             ExamineDeclaration(value);
         const std::u16string_view compared = StripInstructionDelimiters(value);

@@ -36,6 +36,11 @@ public:
 
     // The encoding the first declaration named, or -1.
     int GetDeclaredCodePage() const { return m_declaredCodePage; }
+    // How many start tags found their element in the tree. When the two readings agree, that is
+    // every element of the tree but the CDATA sections.
+    int GetMatchedElementCount() const { return m_elementsMatched; }
+    // How many declarations, comments and instructions found their run in the tree.
+    int GetMatchedDirectiveCount() const { return m_directivesMatched; }
 
     // ---- tokenizer events ------------------------------------------------------------
     BOOL IsRawTextContent() override;
@@ -49,7 +54,8 @@ public:
     BOOL BeginStartTag(const char16_t* name) override;
     BOOL EndStartTag(const char16_t* trailer) override { return CloseStartTag(trailer, 0, 0); }
     BOOL BeginEndTag(const char16_t* name) override;
-    BOOL EndEndTag(const char16_t*) override { return 1; }
+    // Keeps what follows the name of an end tag ("</a >").
+    BOOL EndEndTag(const char16_t* trailer) override;
     BOOL AbortStartTag(const char16_t*, BOOL) override
     {
         m_inStartTag = false;
@@ -95,7 +101,11 @@ private:
     void InsertAtWalk(Run* run);
     bool MergeRun(Run* run);
     bool FlushTextBuffer();
-    void CloseSelfClosedElement(std::u16string_view trailer);
+    // Makes the element run the walk stands on agree with its start tag: "<a/>" is an empty-tag
+    // run, "<a>" a tag run that its end tag closes.
+    void MatchElementForm();
+    // Puts a run of the other element kind, with the same attributes and values, in its place.
+    Run* ReplaceElementRun(Run* run, bool empty);
     void SetProp(Run* run, std::int64_t key, std::u16string_view value);
     void ExamineDeclaration(std::u16string_view text);
 
@@ -111,6 +121,8 @@ private:
     bool m_suspended = false;
     bool m_rawAttributes = false;
     std::u16string m_rawAttributeText;
+    // What followed the last attribute of the start tag being read.
+    std::u16string m_tagTrailer;
     // LookupEntity placed the walk on the entity run the reference reads.
     bool m_entityMatched = false;
     // Between a start tag's name and its end references belong to attribute values.
@@ -122,4 +134,7 @@ private:
     int m_declaredCodePage = -1;
     bool m_declarationExamined = false;
     bool m_sawDirective = false;
+    int m_elementsMatched = 0;
+    int m_directivesMatched = 0;
+    Run* m_closedByEndTag = nullptr;
 };

@@ -36,12 +36,12 @@ protected:
     void End(const std::u16string& name) { handler.endElement(Decl(name), 0, false, u""); }
     std::string Invalid(int n)
     {
-        const char16_t* v = Nth(n)->GetAttribute(409, nullptr);
+        const char16_t* v = Nth(n)->GetProperty(409);
         return v ? U8(v) : "-";
     }
     std::string EndName(int n)
     {
-        const char16_t* v = Nth(n)->GetAttribute(attrid::ORIG_END_TAG_NAME, nullptr);
+        const char16_t* v = Nth(n)->GetProperty(attrid::ORIG_END_TAG_NAME);
         return v ? U8(v) : "-";
     }
 
@@ -92,4 +92,66 @@ TEST_F(SAXToRunHandlerTest, UnfinishedDocumentLeavesTheTargetAlone)
     EXPECT_EQ(Dump(), "");
     handler.DiscardRuns(); // nothing left to free twice
     EXPECT_EQ(Dump(), "");
+}
+
+TEST_F(SAXToRunHandlerTest, WhatItRecordsStaysOutOfTheAttributes)
+{
+    handler.startDocument();
+    Start(u"a");
+    Start(u"b");
+    End(u"a"); // repaired: b is marked invalid
+    handler.endDocument();
+    ASSERT_EQ(Dump(), "{ANY}(a(b))");
+    for (int n = 0; n < 3; ++n)
+    {
+        SCOPED_TRACE(n);
+        const AttrTriple* p = Nth(n)->m_attrs.block;
+        EXPECT_TRUE(!p || p->id == -1) << "attribute " << p->id;
+    }
+    EXPECT_NE(Nth(0)->GetProperty(attrid::OMIT_START_TAG), nullptr);
+    EXPECT_EQ(U8(Nth(1)->GetProperty(attrid::ORIG_START_TAG_NAME, u"-")), "a");
+    EXPECT_EQ(Invalid(2), "1");
+}
+
+TEST_F(SAXToRunHandlerTest, EmptyElementsAsTheScannerReportsThem)
+{
+    struct Case
+    {
+        const char* name;
+        bool reportedEmpty;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"reported empty: an empty-tag run whose end closes nothing", true, "{ANY}(a(b/ \"t\"))"},
+        // How the scanner in use reports "<b/>"; the source pass makes it an empty-tag run.
+        {"reported as a start and an end: a tag run", false, "{ANY}(a(b \"t\"))"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        factory.FreeChildren(&root);
+        SAXToRunHandler events(factory, &root, true, nullptr);
+        events.startDocument();
+        events.startElement(Decl(u"a"), 0, u"", *attrs, 0, false, false);
+        events.startElement(Decl(u"b"), 0, u"", *attrs, 0, c.reportedEmpty, false);
+        events.endElement(Decl(u"b"), 0, false, u"");
+        events.docCharacters(u"t", 1, false);
+        events.endElement(Decl(u"a"), 0, false, u"");
+        events.endDocument();
+        EXPECT_EQ(Dump(), c.tree);
+    }
+}
+
+TEST_F(SAXToRunHandlerTest, DiscardFreesOnlyItsOwnTree)
+{
+    Build("\"kept\"");
+    handler.startDocument();
+    Start(u"a");
+    End(u"a");
+    handler.endDocument();
+    ASSERT_EQ(Dump(), "\"kept\" {ANY}(a)");
+    handler.DiscardRuns();
+    EXPECT_EQ(Dump(), "\"kept\"");
+    handler.DiscardRuns();
+    EXPECT_EQ(Dump(), "\"kept\"");
 }

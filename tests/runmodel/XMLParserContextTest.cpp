@@ -14,11 +14,11 @@ namespace
 {
 constexpr std::int64_t kUnclosedDirective = 404;
 constexpr std::int64_t kEmitWithoutEncoding = 383;
-constexpr std::int64_t kFirstPseudoAttribute = 379, kLastPseudoAttribute = 417;
 
 // The runs below a list in a source-like form, each run in brackets so that run boundaries show:
 // [text], [&entity-name=text], [<!comment>], [<?instruction?>], and elements as
-// [<name attribute-sources trailer>children</name>]. "~" marks an unclosed directive, "^" text
+// [<name attribute-sources trailer>children</name>], an empty-tag run without its end; a
+// pseudo-attribute among the attributes shows as "?" and its value. "~" marks an unclosed directive, "^" text
 // written without entity encoding.
 std::string Shape(const ::Run* list)
 {
@@ -30,12 +30,10 @@ std::string Shape(const ::Run* list)
         {
             if (r->GetTagId() == kTextEntity)
             {
-                // The pass keeps names in the translated values; the first pass as attributes.
-                const char16_t* name = r->GetProperty(attrid::TEXT_ENTITY_NAME);
-                out += U8(name ? name : r->GetAttribute(attrid::TEXT_ENTITY_NAME, u"?")) + "=";
+                out += U8(r->GetProperty(attrid::TEXT_ENTITY_NAME, u"?")) + "=";
             }
             out += CString(t->GetTextView()).ToUtf8();
-            if (r->GetAttribute(kEmitWithoutEncoding, nullptr))
+            if (r->HasProperty(kEmitWithoutEncoding))
                 out += "^";
         }
         else if (const RunVerbatim* v = AsRunVerbatim(r))
@@ -46,12 +44,12 @@ std::string Shape(const ::Run* list)
         }
         else if (r->IsElement())
         {
-            const char16_t* written = r->GetAttribute(attrid::ORIG_START_TAG_NAME, nullptr);
+            const char16_t* written = r->GetProperty(attrid::ORIG_START_TAG_NAME);
             const std::string name = U8(written ? written : GetTagName(r->GetTagId()));
             out += "<" + name;
             for (const AttrTriple* p = r->m_attrs.block; p && p->id != -1; ++p)
             {
-                if (p->id < 0 || (p->id >= kFirstPseudoAttribute && p->id <= kLastPseudoAttribute))
+                if (p->id < 0)
                     continue;
                 const std::string source = U8(r->GetProperty(p->id, u"?"));
                 const std::string value = U8(GetAtomString(p->source != kNoAtom ? p->source : p->value, u""));
@@ -59,7 +57,9 @@ std::string Shape(const ::Run* list)
                 if (!source.empty() && (source.back() == '"' || source.back() == '\''))
                     out += source.back();
             }
-            out += U8(r->GetProperty(attrid::START_TAG_TRAILER, u"")) + ">" + Shape(r) + "</" + name + ">";
+            out += U8(r->GetProperty(attrid::START_TAG_TRAILER, u"")) + ">" + Shape(r);
+            if (r->IsTagRun())
+                out += "</" + name + ">";
         }
         else
             out += "kind" + std::to_string(r->m_kind) + Shape(r);
@@ -114,18 +114,18 @@ TEST_F(XMLParserContextTest, PutsBackWhatOnlyTheSourceShows)
         {"CDATA sections stay raw", "<r>a<![CDATA[<b>&amp;]]>c</r>", nullptr,
          "[<r>[a][<XMLCDATA>[<b>&amp;^]</XMLCDATA>][c]</r>]"},
         {"attribute sources and trailers", "<r a='1'  b=\"x &amp; y\" ><e/><f x=\"2\" /></r>", nullptr,
-         "[<r a='1'  b=\"x &amp; y\" >[<e/></e>][<f x=\"2\" /></f>]</r>]"},
+         "[<r a='1'  b=\"x &amp; y\" >[<e/>][<f x=\"2\" />]</r>]"},
         {"a comment the first pass lacks goes after the element before it", "<r><a/><b/></r>",
-         "<r><a/><!--c--><b/></r>", "[<r>[<a/></a>][<!--c-->][<b/></b>]</r>]"},
+         "<r><a/><!--c--><b/></r>", "[<r>[<a/>][<!--c-->][<b/>]</r>]"},
         {"a declaration the first pass lacks goes before the document element", "<r/>",
-         "<?xml version=\"1.0\"?><r/>", "[<?xml version=\"1.0\"?>][<r/></r>]"},
+         "<?xml version=\"1.0\"?><r/>", "[<?xml version=\"1.0\"?>][<r/>]"},
         {"a repeated attribute keeps the rest verbatim", "<r><x b='1' c='2'/></r>",
-         "<r><x b='1' b='3' c='2'/></r>", "[<r>[<x b='1' b='3' c='2'/></x>]</r>]"},
-        {"an unclosed comment is marked", "<r/>", "<r/><!-- open", "[<r/></r>][<!-- open>~]"},
+         "<r><x b='1' b='3' c='2'/></r>", "[<r>[<x b='1' b='3' c='2'/>]</r>]"},
+        {"an unclosed comment is marked", "<r/>", "<r/><!-- open", "[<r/>][<!-- open>~]"},
         {"DOCTYPE takes the place the first pass kept for it", "<!DOCTYPE r>\n<r/>", nullptr,
-         "[<!DOCTYPE r>][\n][<r/></r>]"},
+         "[<!DOCTYPE r>][\n][<r/>]"},
         {"white space after the document element", "<r/>\n", "<r/>\n<!--end-->\n",
-         "[<r/></r>][\n][<!--end-->][\n]"},
+         "[<r/>][\n][<!--end-->][\n]"},
     };
     for (const Case& c : cases)
     {
@@ -155,7 +155,7 @@ TEST_F(XMLParserContextTest, DeclaredEntitiesMatchTheirRuns)
         {"as declared", "<r>a &e; b</r>", "<r>a &e; b</r>", "[<r>[a ][&e;=E][ b]</r>]"},
         {"without the semicolon", "<r>a &e; b</r>", "<r>a &e b</r>", "[<r>[a ][&e=E][ b]</r>]"},
         {"twice in a row", "<r>&e;&e;.</r>", "<r>&e;&e;.</r>", "[<r>[&e;=E][&e;=E][.]</r>]"},
-        {"followed by an element", "<r>&e;<x/>b</r>", "<r>&e;<x/>b</r>", "[<r>[&e;=E][<x/></x>][b]</r>]"},
+        {"followed by an element", "<r>&e;<x/>b</r>", "<r>&e;<x/>b</r>", "[<r>[&e;=E][<x/>][b]</r>]"},
         {"in an attribute value the walk stays put", "<r a='&e;'>&e;</r>", "<r a='&e;'>&e;</r>",
          "[<r a='&e;'>[&e;=E]</r>]"},
     };
@@ -197,6 +197,34 @@ TEST_F(XMLParserContextTest, UnusableTargetsAndDisagreeingTexts)
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(SecondPass(u"<r><x/></r>", content), HTMLParser::Stopped);
     EXPECT_EQ(Shape(content), "[<r></r>]");
+}
+
+TEST_F(XMLParserContextTest, ElementRunsFollowTheirStartTags)
+{
+    struct Case
+    {
+        const char* name;
+        const char* tree; // as the first pass left it
+        const char* xml;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {"a childless element closed by its start tag becomes an empty-tag run", "r(e f)", "<r><e/><f /></r>",
+         "[<r>[<e/>][<f />]</r>]"},
+        {"an empty element with an end tag becomes a tag run", "r(e/ f/)", "<r><e></e><f\n></f></r>",
+         "[<r>[<e></e>][<f\n></f>]</r>]"},
+        {"attributes and values move with it", "r(e)", "<r><e a='1'/></r>", "[<r>[<e a='1'/>]</r>]"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        factory.FreeChildren(&root);
+        Build(std::string("[") + c.tree + "]");
+        RunList* content = AsRunList(::Run::GetFirstChild(&root));
+        ASSERT_NE(content, nullptr);
+        EXPECT_GE(SecondPass(U16(c.xml), content), HTMLParser::EndedInMarkup);
+        EXPECT_EQ(Shape(content), c.shape);
+    }
 }
 
 TEST_F(XMLParserContextTest, ReadsThroughADocumentReader)

@@ -12,10 +12,27 @@ using namespace zvtest;
 
 namespace
 {
+// What the reader records about the markup is kept in the translated values.
 std::string Attr(const ::Run* run, std::int64_t id)
 {
-    const char16_t* v = run ? run->GetAttribute(id, nullptr) : nullptr;
+    const char16_t* v = run ? run->GetProperty(id) : nullptr;
     return v ? U8(v) : "-";
+}
+
+// The pseudo-attributes ("{...}") found in the attribute lists of the tree: the writers would
+// print them as attributes.
+std::string PseudoAttributesIn(const ::Run* list)
+{
+    std::string found;
+    for (const ::Run* r = ::Run::GetFirstChild(list); r; r = ::Run::GetNextSibling(r))
+    {
+        for (const AttrTriple* p = r->m_attrs.block; p && p->id != -1; ++p)
+            if (const char16_t* name = p->id >= 0 ? GetAttrName(static_cast<KERNO_ATTR_ID>(p->id)) : nullptr;
+                name && name[0] == u'{')
+                found += U8(name);
+        found += PseudoAttributesIn(r);
+    }
+    return found;
 }
 } // namespace
 
@@ -92,6 +109,7 @@ TEST_F(XMLParserManagerTest, RunDetails)
     ::Run* cdataText = Nth(6);
     EXPECT_EQ(Attr(cdataText, 408), "1");
     EXPECT_EQ(Attr(cdataText, 383), "1");
+    EXPECT_EQ(PseudoAttributesIn(&root), "");
     std::vector<std::u16string> uris;
     EXPECT_TRUE(manager->GetHandler()->GetNamespaceURIs(uris));
     EXPECT_EQ(uris, std::vector<std::u16string>{u"urn:p"});
