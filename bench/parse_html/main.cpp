@@ -1,6 +1,13 @@
 // bench_parse_html [FILE|FOLDER...]: parse-to-run-tree speed in MB/s against libxml2's HTML
 // parser and gumbo, side by side in one run, with peak heap per MB of source; the tokenizer
 // alone is shown beside them.
+// What is timed, the same for all three: one round starts from the page's UTF-8 bytes in memory
+// and ends with the tree freed. Ours decodes the bytes to UTF-16 (the text a document holds),
+// builds the run tree with the repairs off and frees it with its factory; libxml2 reads the
+// bytes with htmlReadMemory and frees the document; gumbo parses them and destroys its output.
+// Rounds of the three take turns; each figure is the median round. The peak is the growth of
+// the resident size over one round, measured in a child process.
+// The tokenizer figure reads already decoded text and builds nothing; it is for comparison only.
 // bench_parse_html --check FILE|FOLDER...: parses every file with the repairs off, writes the
 // unmodified tree back and reports each file whose text differs from its input (with the first
 // differing offset), or whose written text parses into another tree.
@@ -10,6 +17,7 @@
 #include <gumbo.h>
 #include <libxml/HTMLparser.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +128,12 @@ std::u16string Widen(const std::string& bytes)
     for (std::size_t i = 0; i < bytes.size();)
     {
         unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80)
+        {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
         int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
         bool ok = n >= 0 && i + n < bytes.size();
         std::uint32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
@@ -206,6 +220,19 @@ template <class Fn> double PeakGrowthMb(Fn&& fn)
     return static_cast<double>(grown) / 1024.0;
 }
 
+template <class Fn> double RoundSeconds(Fn&& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 template <class Fn> double Throughput(const std::string& bytes, Fn&& run)
 {
     const double mb = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
@@ -226,9 +253,10 @@ void Compare(const std::string& label, const std::string& bytes)
     const std::u16string text = Widen(bytes);
     EntityCodec codec(65001);
     auto ours = [&] {
+        const std::u16string decoded = Widen(bytes);
         RunFactory factory(u"_RunFactory_Bench", 0x10000);
         RunList root;
-        zvtest::ParseWithoutRepairs(factory, root, codec, text);
+        zvtest::ParseWithoutRepairs(factory, root, codec, decoded);
         factory.FreeChildren(&root);
     };
     auto tokens = [&] {
@@ -250,7 +278,29 @@ void Compare(const std::string& label, const std::string& bytes)
     const double mb = std::max(static_cast<double>(bytes.size()) / (1024.0 * 1024.0), 1e-9);
     const Measure a{0, PeakGrowthMb(ours) / mb}, b{0, PeakGrowthMb(libxml) / mb},
         c{0, PeakGrowthMb(gumbo) / mb};
-    const double ta = Throughput(bytes, ours), tb = Throughput(bytes, libxml), tc = Throughput(bytes, gumbo),
+    // Rounds of the three take turns and each figure is the median round, so that a busy
+    // machine weighs on all three alike.
+    std::vector<double> ra, rb, rc;
+    // The order alternates too, so that each parser follows each of the others (whose freed
+    // heap it inherits) as often.
+    const int orders[2][3] = {{0, 1, 2}, {0, 2, 1}};
+    const auto begin = std::chrono::steady_clock::now();
+    for (std::size_t round = 0;
+         round < 1000 &&
+         (round < 4 || std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() < 3.0);
+         ++round)
+    {
+        for (int which : orders[round % 2])
+        {
+            if (which == 0)
+                ra.push_back(RoundSeconds(ours));
+            else if (which == 1)
+                rb.push_back(RoundSeconds(libxml));
+            else
+                rc.push_back(RoundSeconds(gumbo));
+        }
+    }
+    const double ta = mb / Median(ra), tb = mb / Median(rb), tc = mb / Median(rc),
                  tt = Throughput(bytes, tokens);
     std::printf("%-32s %7.2f MB  run tree %6.1f MB/s  libxml2 %6.1f MB/s  gumbo %6.1f MB/s  "
                 "ratio %.2fx libxml2, %.2fx gumbo  peak MB per MB: %.2f / %.2f / %.2f  (tokenizer alone "

@@ -6,7 +6,7 @@
 
 #include <cstring>
 #include <deque>
-#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -85,17 +85,124 @@ bool NameStartsWithNoCase(const char16_t* name, std::u16string_view prefix)
 
 // ---- AtomTable -------------------------------------------------------------
 
+// Open addressing over the entry indexes: a lookup touches one slot array and, on a hash
+// match, the entry's text; nothing is allocated per atom beyond the text itself.
 struct AtomTable::Impl
 {
-    std::unordered_map<std::u16string_view, std::int64_t> map;
+    struct Slot
+    {
+        std::uint32_t hash;
+        std::uint32_t index; // entry index + 1; 0 empty, kTombstone erased
+        std::uint32_t length;
+        const char16_t* text; // the entry's text and length, so a lookup skips the entry array
+    };
+    static constexpr std::uint32_t kTombstone = 0xFFFFFFFFu;
+
+    std::vector<Slot> slots = std::vector<Slot>(8192);
+    std::vector<std::uint32_t> hashes; // hash by entry index, so erasing needs no text
+    std::size_t live = 0;
+    std::size_t tombstones = 0;
     std::deque<std::int64_t> freeList;
+
+    static std::uint32_t Hash(std::u16string_view text)
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+        const char16_t* p = text.data();
+        std::size_t n = text.size();
+        while (n >= 4)
+        {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, p, 8);
+            h = (h ^ chunk) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+            p += 4;
+            n -= 4;
+        }
+        while (n--)
+            h = (h ^ *p++) * 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 29;
+        return static_cast<std::uint32_t>(h);
+    }
+
+    // The slot holding the text, or the free slot where it would go (preferring the first
+    // tombstone passed).
+    Slot* Find(std::u16string_view text, std::uint32_t hash, bool& found)
+    {
+        const std::size_t mask = slots.size() - 1;
+        Slot* reuse = nullptr;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+        {
+            Slot& s = slots[i];
+            if (s.index == 0)
+            {
+                found = false;
+                return reuse ? reuse : &s;
+            }
+            if (s.index == kTombstone)
+            {
+                if (!reuse)
+                    reuse = &s;
+                continue;
+            }
+            if (s.hash == hash && s.length == text.size())
+            {
+                if (std::memcmp(s.text, text.data(), text.size() * sizeof(char16_t)) == 0)
+                {
+                    found = true;
+                    return &s;
+                }
+            }
+        }
+    }
+
+    void Grow()
+    {
+        std::size_t size = slots.size();
+        if ((live + 1) * 4 > size * 3)
+            size *= 2;
+        std::vector<Slot> old(size);
+        old.swap(slots);
+        tombstones = 0;
+        const std::size_t mask = slots.size() - 1;
+        for (const Slot& s : old)
+        {
+            if (s.index == 0 || s.index == kTombstone)
+                continue;
+            std::size_t i = s.hash & mask;
+            while (slots[i].index != 0)
+                i = (i + 1) & mask;
+            slots[i] = s;
+        }
+    }
+
+    void Erase(std::int64_t index)
+    {
+        const std::uint32_t wanted = static_cast<std::uint32_t>(index) + 1;
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = hashes[static_cast<std::size_t>(index)] & mask; slots[i].index != 0;
+             i = (i + 1) & mask)
+        {
+            if (slots[i].index == wanted)
+            {
+                slots[i].index = kTombstone;
+                --live;
+                ++tombstones;
+                return;
+            }
+        }
+    }
+
+    void Clear()
+    {
+        std::fill(slots.begin(), slots.end(), Slot{0, 0, 0, nullptr});
+        live = tombstones = 0;
+        freeList.clear();
+    }
 };
 
 AtomTable::AtomTable(std::int64_t tableNumber)
     : m_tableNumber(tableNumber), m_baseId(tableNumber << kIndexBits), m_impl(new Impl)
-{
-    m_impl->map.reserve(5009);
-}
+{}
 
 AtomTable::~AtomTable()
 {
@@ -112,18 +219,23 @@ std::int64_t AtomTable::Intern(AtomTable& t, const char16_t* text)
 
 std::int64_t AtomTable::Intern(AtomTable& t, std::u16string_view text)
 {
-    auto found = t.m_impl->map.find(text);
-    if (found != t.m_impl->map.end())
+    Impl& impl = *t.m_impl;
+    if (text.size() > 0xFFFFFFFEu)
+        return kNoAtom;
+    const std::uint32_t hash = Impl::Hash(text);
+    bool found = false;
+    Impl::Slot* slot = impl.Find(text, hash, found);
+    if (found)
     {
-        ++t.m_entries[found->second - t.m_baseId].count;
-        return found->second;
+        ++t.m_entries[slot->index - 1].count;
+        return t.m_baseId + (slot->index - 1);
     }
     std::int64_t index;
     bool fromEnd = false;
-    if (!t.m_impl->freeList.empty())
+    if (!impl.freeList.empty())
     {
-        index = t.m_impl->freeList.front();
-        t.m_impl->freeList.pop_front();
+        index = impl.freeList.front();
+        impl.freeList.pop_front();
     }
     else if (t.m_used != t.m_capacity)
     {
@@ -154,18 +266,32 @@ std::int64_t AtomTable::Intern(AtomTable& t, std::u16string_view text)
     }
     auto* copy = static_cast<char16_t*>(GetRunAttrPool().AllocSized(sizeof(char16_t) * (text.size() + 1)));
     if (!copy)
+    {
+        if (!fromEnd)
+            impl.freeList.push_front(index);
         return kNoAtom;
+    }
     if (!text.empty())
         std::memcpy(copy, text.data(), sizeof(char16_t) * text.size());
     copy[text.size()] = 0;
     ValueString& e = t.m_entries[index];
     e.text = copy;
     e.count += 1;
-    std::int64_t id = t.m_baseId + index;
-    t.m_impl->map.emplace(std::u16string_view(copy, text.size()), id);
+    if (impl.hashes.size() < static_cast<std::size_t>(t.m_capacity))
+        impl.hashes.resize(static_cast<std::size_t>(t.m_capacity));
+    impl.hashes[static_cast<std::size_t>(index)] = hash;
+    if ((impl.live + impl.tombstones + 1) * 4 > impl.slots.size() * 3)
+    {
+        impl.Grow();
+        slot = impl.Find(text, hash, found);
+    }
+    if (slot->index == Impl::kTombstone)
+        --impl.tombstones;
+    *slot = {hash, static_cast<std::uint32_t>(index) + 1, static_cast<std::uint32_t>(text.size()), copy};
+    ++impl.live;
     if (fromEnd)
         ++t.m_used;
-    return id;
+    return t.m_baseId + index;
 }
 
 std::int32_t AtomTable::RefCountOf(std::int64_t id) const
@@ -191,7 +317,7 @@ void AtomTable::ReleaseIndex(std::int64_t index)
     if (e->count == 1)
     {
         if (e->text)
-            m_impl->map.erase(std::u16string_view(e->text));
+            m_impl->Erase(index);
         GetRunAttrPool().FreeSized(e->text);
         e->text = nullptr;
         e->count = 0;
@@ -211,8 +337,7 @@ void AtomTable::Clear(AtomTable& t)
     if (t.m_entries)
         GetRunAttrPool().FreeSized(t.m_entries);
     t.m_entries = nullptr;
-    t.m_impl->map.clear();
-    t.m_impl->freeList.clear();
+    t.m_impl->Clear();
     t.m_capacity = 0;
     t.m_used = 0;
 }

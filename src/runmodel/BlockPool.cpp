@@ -6,6 +6,8 @@
 namespace
 {
 constexpr std::size_t kDescriptorsPerChunk = 21;
+constexpr int kBlocksTried = 8;
+constexpr std::size_t kNearlyFull = 256;
 
 std::size_t RoundUp16(std::size_t n)
 {
@@ -92,14 +94,29 @@ void* BlockPool::Alloc(std::size_t size)
     bool shared = size <= m_largestShared;
     if (shared)
     {
-        for (Node* n = m_blocks.First(); n; n = NodeList::NextOf(n))
+        // Only the first few blocks are tried, and a nearly full one met at the front goes to
+        // the back: a pool of thousands of full blocks must not be walked on every request.
+        int tried = 0;
+        for (Node* n = m_blocks.First(); n && tried < kBlocksTried; ++tried)
         {
             auto* b = static_cast<BlockDesc*>(n);
+            Node* next = NodeList::NextOf(n);
             if (b->freeBytes < r)
+            {
+                if (b->freeBytes < kNearlyFull && n == m_blocks.First() && next)
+                {
+                    NodeList::Remove(b);
+                    m_blocks.PushBack(b);
+                }
+                n = next;
                 continue;
+            }
             void* p = CarveFrom(b, r);
             if (!p)
+            {
+                n = next;
                 continue;
+            }
             if (n != m_blocks.First())
             {
                 NodeList::Remove(b);
@@ -140,12 +157,20 @@ void* BlockPool::Alloc(std::size_t size)
 BlockPool::BlockDesc* BlockPool::FindBlock(const void* p) const
 {
     auto* cp = static_cast<const char*>(p);
+    // Frees come in runs from one block (a tree dying in order), so the last answer is tried first.
+    if (m_lastFound && cp >= m_lastFound->start && cp < m_lastFound->end)
+        return m_lastFound;
     // The first block starting at or below the pointer is the only one that can hold it.
     auto it = m_byAddress.lower_bound(cp);
     if (it == m_byAddress.end())
         return nullptr;
     BlockDesc* b = it->second;
-    return cp >= b->start && cp < b->end ? b : nullptr;
+    if (cp >= b->start && cp < b->end)
+    {
+        m_lastFound = b;
+        return b;
+    }
+    return nullptr;
 }
 
 bool BlockPool::Free(void* p, std::size_t size)
@@ -189,6 +214,8 @@ bool BlockPool::Free(void* p, std::size_t size)
     if (b->freeBytes >= static_cast<std::size_t>(b->end - b->start))
     {
         m_byAddress.erase(b->start);
+        if (m_lastFound == b)
+            m_lastFound = nullptr;
         std::free(b->start);
         b->start = b->end = nullptr;
         b->firstFree = nullptr;
@@ -230,6 +257,7 @@ void BlockPool::Destroy()
     while (Node* n = m_blocks.PopFront())
         std::free(static_cast<BlockDesc*>(n)->start);
     m_byAddress.clear();
+    m_lastFound = nullptr;
     m_freeDescs = nullptr;
     while (m_descChunks)
     {

@@ -66,6 +66,7 @@ private:
     void* m_descChunks = nullptr;     // chunk: [previous chunk, count, descriptors...]
     // Blocks by start address, so finding the block of a freed pointer does not walk the list.
     std::map<const char*, BlockDesc*, std::greater<const char*>> m_byAddress;
+    mutable BlockDesc* m_lastFound = nullptr;
 };
 
 // The process-wide pools: text buffers of text runs, attribute blocks, and the

@@ -11,24 +11,49 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <unordered_map>
 
 namespace
 {
-// A source over its own copy of the text, so the caller's buffer may go away.
-class TextParserSource : public EcodingDetectParserSource
+// A source over a text: its own copy, so the caller's buffer may go away, or the caller's
+// buffer itself while a parse that ends before the caller returns reads it. It reads the text
+// directly: the byte-level machinery and code-page statistics of the base serve file sources,
+// and a UTF-16 text needs neither.
+class TextParserSource final : public EcodingDetectParserSource
 {
 public:
-    explicit TextParserSource(std::u16string_view text) : m_text(text) {}
+    TextParserSource(std::u16string_view text, bool borrow)
+    {
+        if (borrow)
+            m_text = text;
+        else
+        {
+            m_own.assign(text);
+            m_text = m_own;
+        }
+    }
     int Open()
     {
         m_unitWidth = 2;
+        m_at = 0;
         return SetWide(m_text.data(), static_cast<std::int32_t>(m_text.size()));
     }
+    void Rewind() override
+    {
+        EcodingDetectParserSource::Rewind();
+        m_at = 0;
+    }
+    char16_t GetChar() override { return m_at < m_text.size() ? m_text[m_at++] : kEnd; }
+    char16_t PeekChar() override { return m_at < m_text.size() ? m_text[m_at] : kEnd; }
     // Units left before the end of the text; a U+FFFF unit is text, not the end.
-    bool AtEnd() const { return Position() >= static_cast<std::int32_t>(2 * m_text.size()); }
+    bool AtEnd() const { return m_at >= m_text.size(); }
+    char16_t Peek() const { return m_text[m_at]; }
+    void Skip() { ++m_at; }
 
 private:
-    std::u16string m_text;
+    std::u16string m_own;
+    std::u16string_view m_text;
+    std::size_t m_at = 0;
 };
 
 const char16_t kLineLabel[] = u"Line ";
@@ -148,6 +173,7 @@ char16_t HTMLParserContext::ReadCharThunk(void* self)
 
 void HTMLParserContext::InstallReader()
 {
+    m_readSource = m_sources.empty() ? nullptr : m_sources.back().get();
     if (m_sources.empty())
         SetCurrentHandler(nullptr, nullptr);
     else
@@ -156,12 +182,12 @@ void HTMLParserContext::InstallReader()
 
 char16_t HTMLParserContext::ReadSourceChar()
 {
-    if (m_sources.empty() || m_haltedAtFFFF)
+    if (!m_readSource || m_haltedAtFFFF)
         return kEndOfInput;
-    auto* src = static_cast<TextParserSource*>(m_sources.back().get());
+    auto* src = static_cast<TextParserSource*>(m_readSource);
     if (src->AtEnd())
         return kEndOfInput;
-    char16_t c = src->PeekChar();
+    char16_t c = src->Peek();
     if (c == kEndOfInput)
     {
         // The tokenizer takes U+FFFF for the end: stop here and let the driver carry the
@@ -169,7 +195,7 @@ char16_t HTMLParserContext::ReadSourceChar()
         m_haltedAtFFFF = true;
         return kEndOfInput;
     }
-    src->GetChar();
+    src->Skip();
     ++m_charCount;
     if (c == u'\r')
     {
@@ -177,9 +203,9 @@ char16_t HTMLParserContext::ReadSourceChar()
         m_lineStart = m_charCount;
         if (m_options & kKeepCR)
             return c;
-        if (!src->AtEnd() && src->PeekChar() == u'\n')
+        if (!src->AtEnd() && src->Peek() == u'\n')
         {
-            src->GetChar();
+            src->Skip();
             ++m_charCount;
             ++m_lineStart;
         }
@@ -195,10 +221,15 @@ char16_t HTMLParserContext::ReadSourceChar()
 
 int HTMLParserContext::SetTextSource(const char16_t* text, int length)
 {
+    return PushTextSource(text, length, false);
+}
+
+int HTMLParserContext::PushTextSource(const char16_t* text, int length, bool borrow)
+{
     if (!text || length < 0)
         return 0;
-    auto src =
-        std::make_unique<TextParserSource>(std::u16string_view(text, static_cast<std::size_t>(length)));
+    auto src = std::make_unique<TextParserSource>(std::u16string_view(text, static_cast<std::size_t>(length)),
+                                                  borrow);
     // An empty text is a valid source that ends at once.
     if (length > 0 && !src->Open())
         return 0;
@@ -247,7 +278,8 @@ int HTMLParserContext::ParseTextEx(const char16_t* text, int length, RunList* ta
                                    unsigned flags, unsigned options, bool fragment, bool refreshStyles,
                                    bool nestingOption)
 {
-    if (!SetTextSource(text, length))
+    // Every source is gone when ParseInto returns, so the caller's text need not be copied.
+    if (!target || !PushTextSource(text, length, true))
         return kNoSource;
     return ParseInto(target, rootTag, flags, options, fragment, refreshStyles, nestingOption);
 }
@@ -325,6 +357,9 @@ void HTMLParserContext::ResetState(RunList* target)
     m_lastInvalidEnd = nullptr;
     m_nextValueUnclosed = m_lastValueUnclosed = m_endCutShort = false;
     m_haltedAtFFFF = false;
+    m_madeTables.clear();
+    m_madeLibItem = false;
+    m_targetHadRuns = Run::PlainFirstChild(target) != nullptr;
 }
 
 int HTMLParserContext::InnerPass(RunList* target, KERNO_TAG_ID rootTag, unsigned flags, unsigned options,
@@ -339,6 +374,7 @@ int HTMLParserContext::InnerPass(RunList* target, KERNO_TAG_ID rootTag, unsigned
     m_rootTag = rootTag;
     m_nestingOption = nestingOption;
     m_host->ResetStyles(refreshStyles);
+    m_canonicalTags.clear();
     if (!(m_options & kKeepProfileCase))
     {
         if (m_profile->GetTagCaseWord() & 2)
@@ -437,6 +473,65 @@ template <class F> void WalkRuns(RunList* root, F&& visit)
 }
 } // namespace
 
+void HTMLParserContext::NoteMadeRun(Run* run)
+{
+    if (!run || run->m_kind != kRunTag)
+        return;
+    if (run->m_tagId == tagid::TABLE)
+        m_madeTables.emplace_back(run);
+    else if (run->m_tagId == tagid::LIBITEM)
+        m_madeLibItem = true;
+}
+
+std::vector<Run*> HTMLParserContext::OutermostMadeTables(RunList* target)
+{
+    // Per list run on the way up: whether a table stands at or above it below the target, or the
+    // way up misses the target (the run left the tree). Remembered, so that deep pages with many
+    // tables cost one climb per run at most.
+    std::unordered_map<const Run*, bool> shadowed;
+    std::vector<const Run*> path;
+    auto isShadowed = [&](const Run* list) {
+        path.clear();
+        bool result = false;
+        for (const Run* p = list;; p = p->m_parent)
+        {
+            if (p == target)
+                break;
+            if (!p)
+            {
+                result = true;
+                break;
+            }
+            auto known = shadowed.find(p);
+            if (known != shadowed.end())
+            {
+                result = known->second;
+                break;
+            }
+            path.push_back(p);
+            if (p->m_kind == kRunTag && p->m_tagId == tagid::TABLE)
+            {
+                result = true;
+                break;
+            }
+        }
+        for (const Run* p : path)
+            shadowed[p] = result;
+        return result;
+    };
+    std::vector<Run*> tables;
+    for (const ValidRunPtr<Run>& made : m_madeTables)
+    {
+        // A run freed during the parse may have been made again as something else.
+        Run* t = made.Get();
+        if (!t || t->m_kind != kRunTag || t->m_tagId != tagid::TABLE || !t->m_parent)
+            continue;
+        if (!isShadowed(t->m_parent))
+            tables.push_back(t);
+    }
+    return tables;
+}
+
 void HTMLParserContext::PostParse(RunList* target, int& status)
 {
     // Runs standing directly in a table row group or table get an implied row and cell. The
@@ -449,8 +544,20 @@ void HTMLParserContext::PostParse(RunList* target, int& status)
         kInRow,
         kInCell
     };
+    // The same walk gathers the library items, every one after its ancestors.
+    std::vector<Run*> items;
     std::vector<std::pair<Run*, bool>> strays; // the run, and whether a row already holds it
-    std::vector<std::pair<Run*, TableState>> open{{target, kNoTable}};
+    std::vector<std::pair<Run*, TableState>> open;
+    if (m_targetHadRuns || m_madeLibItem)
+        open.emplace_back(target, kNoTable);
+    else
+    {
+        // Strays stand only below a table, and the walk starts afresh at every table: when this
+        // parse made every run and no library item, walking the outermost tables is the whole
+        // walk, and a page is not read twice over for the few tables it has.
+        for (Run* table : OutermostMadeTables(target))
+            open.emplace_back(table, kInTable);
+    }
     while (!open.empty())
     {
         auto [list, state] = open.back();
@@ -458,6 +565,8 @@ void HTMLParserContext::PostParse(RunList* target, int& status)
         for (Run* r = Run::PlainFirstChild(list); r; r = Run::PlainNextSibling(r))
         {
             const KERNO_TAG_ID tag = r->IsTagRun() ? r->GetTagId() : 0;
+            if (tag == tagid::LIBITEM)
+                items.push_back(r);
             if (list != target && list->IsTagRun() && (state == kInTable || state == kInRow) &&
                 !r->IsWhiteSpaceText() && r->m_kind != kRunDirective && r->m_kind != kRunInvalidMarkup &&
                 tag != tagid::TR && tag != tagid::TD && tag != tagid::TH && tag != tagid::CAPTION)
@@ -483,6 +592,7 @@ void HTMLParserContext::PostParse(RunList* target, int& status)
             open.emplace_back(r, inner);
         }
     }
+    m_madeTables.clear();
     for (auto [r, inRow] : strays)
     {
         Run* cell = MakeImpliedRun(tagid::TD);
@@ -495,14 +605,15 @@ void HTMLParserContext::PostParse(RunList* target, int& status)
         Run::InsertAfter(outer, r);
         Run::Unlink(r);
         RunList::AppendChild(static_cast<RunList*>(cell), r);
+        // The walk did not enter the stray.
+        if (r->IsListRun())
+            WalkRuns(static_cast<RunList*>(r), [&](Run* inner, Run*&) {
+                if (inner->IsTagRun() && inner->GetTagId() == tagid::LIBITEM)
+                    items.push_back(inner);
+            });
     }
 
-    // Library items become objects holding their content.
-    std::vector<Run*> items;
-    WalkRuns(target, [&](Run* r, Run*&) {
-        if (r->IsTagRun() && r->GetTagId() == tagid::LIBITEM)
-            items.push_back(r);
-    });
+    // Library items become objects holding their content, the innermost first.
     for (auto it = items.rbegin(); it != items.rend(); ++it)
     {
         Run* tag = *it;

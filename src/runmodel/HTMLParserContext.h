@@ -6,6 +6,7 @@
 #include "runmodel/IHTMLParserContext.h"
 #include "runmodel/TagIds.h"
 #include "runmodel/TagRules.h"
+#include "runmodel/ValidRunPtr.h"
 
 #include <cstdint>
 #include <memory>
@@ -193,6 +194,7 @@ private:
     static char16_t ReadCharThunk(void* self);
     char16_t ReadSourceChar();
     void InstallReader();
+    int PushTextSource(const char16_t* text, int length, bool borrow);
     void PopSource();
     void PopAllSources();
     int InnerPass(RunList* target, KERNO_TAG_ID rootTag, unsigned flags, unsigned options, bool fragment,
@@ -239,6 +241,18 @@ private:
     int EndCommentElement(const std::u16string& rest, const std::u16string& head, KERNO_TAG_ID element);
     void ParseTranslatedValueAttribute(const char16_t* value, Run* run);
     void SwitchCodePage(int codePage);
+    struct CanonicalName
+    {
+        std::u16string name;
+        std::uint32_t flags = 0;
+        bool known = false;
+    };
+    // Tables and library items this pass made, so that the pass after the tokenizer can skip
+    // what cannot need it.
+    void NoteMadeRun(Run* run);
+    std::vector<Run*> OutermostMadeTables(RunList* target);
+    // The profile's spelling of a tag, asked once per tag and pass.
+    const CanonicalName& CanonicalTagName(KERNO_TAG_ID tag);
 
     // Collaborators.
     IHTMLParseNameProfile* m_profile;
@@ -310,9 +324,15 @@ private:
     std::vector<std::int64_t> m_suppressed;
     std::vector<std::int64_t> m_needed;
     std::unique_ptr<RunList> m_discard;
+    std::vector<ValidRunPtr<Run>> m_madeTables; // pinned: a freed one is never given back meanwhile
+    bool m_madeLibItem = false;
+    bool m_targetHadRuns = false;
+    std::vector<CanonicalName> m_canonicalTags; // by built-in tag id
+    CanonicalName m_canonicalOther;
 
     // Input.
     std::vector<std::unique_ptr<ParserSource>> m_sources; // top last
+    ParserSource* m_readSource = nullptr;                 // the top, kept by InstallReader
     std::vector<std::unique_ptr<ParserSource>> m_kept;
     bool m_keepPopped = false;
     bool m_haltedAtFFFF = false;

@@ -228,8 +228,8 @@ void HTMLParserContext::SettleAbandonedStartTag()
 BOOL HTMLParserContext::BeginStartTag(const char16_t* name)
 {
     SettleAbandonedStartTag();
-    std::u16string n = name ? name : u"";
-    KERNO_TAG_ID tag = LookupTagId(n.c_str(), false);
+    const char16_t* n = name ? name : u"";
+    KERNO_TAG_ID tag = LookupTagId(n, false);
     m_rawTag = false;
     m_rawBuffer.clear();
     m_rawQuote = 0;
@@ -242,15 +242,16 @@ BOOL HTMLParserContext::BeginStartTag(const char16_t* name)
         m_pending = m_factory.CreateTag(static_cast<std::uint16_t>(tag), nullptr, nullptr);
     if (!m_pending)
         return 0;
+    NoteMadeRun(m_pending);
     m_pendingName = n;
-    RecordWrittenName(m_pending, tag, n, attrid::ORIG_START_TAG_NAME);
-    if (EqualsNoCase(n, u"gqoutput") || EqualsNoCase(n, u"gqmail"))
+    RecordWrittenName(m_pending, tag, m_pendingName, attrid::ORIG_START_TAG_NAME);
+    if (EqualsNoCase(m_pendingName, u"gqoutput") || EqualsNoCase(m_pendingName, u"gqmail"))
         ++m_outputDepth;
-    else if (EqualsNoCase(n, u"lx:beginlock"))
+    else if (EqualsNoCase(m_pendingName, u"lx:beginlock"))
         ++m_lockDepth;
-    else if (EqualsNoCase(n, u"lx:endlock"))
+    else if (EqualsNoCase(m_pendingName, u"lx:endlock"))
         m_lockDepth = std::max(0, m_lockDepth - 1);
-    else if (EqualsNoCase(n, u"object"))
+    else if (EqualsNoCase(m_pendingName, u"object"))
         ++m_objectDepth;
     return 1;
 }
@@ -320,8 +321,9 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     m_nextValueUnclosed = false;
     if (!m_pending)
         return 0;
-    const std::u16string val = value ? value : u"";
-    std::int64_t id = name ? LookupAttrIdNoCase(name, true) : LookupAttrIdNoCase(val.c_str(), true);
+    const char16_t* valueText = value ? value : u"";
+    const std::u16string_view val = valueText;
+    std::int64_t id = LookupAttrIdNoCase(name ? name : valueText, true);
     const bool translated = name && NameStartsWithNoCase(name, u"lxTranslatedValue");
     if (!m_rawTag && id > 0 && !translated && FindAttrValue(id, kNoAtom, m_pending->m_attrs.block) != kNoAtom)
     {
@@ -341,7 +343,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
         m_rawBuffer += src;
         if (name)
         {
-            m_rawBuffer += sourceValue && *sourceValue ? sourceValue : val.c_str();
+            m_rawBuffer += sourceValue && *sourceValue ? sourceValue : valueText;
             // The closing quote is written once it is known that the value was closed.
             if (!src.empty() && (src.back() == u'"' || src.back() == u'\''))
                 m_rawQuote = src.back();
@@ -350,48 +352,65 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     }
     if (id <= 0)
         return 0;
-    std::uint32_t tagFormatFlags = 0;
-    m_profile->GetTagName(m_pending->GetTagId(), &tagFormatFlags);
+    const std::uint32_t tagFormatFlags = CanonicalTagName(m_pending->GetTagId()).flags;
     unsigned options = m_options;
     if ((options & kFixedAttrCase) && (tagFormatFlags & 0x20))
         options &= ~kFixedAttrCase;
-    std::u16string canonical = m_profile->GetAttrName(static_cast<KERNO_ATTR_ID>(id));
+    // The profile's spelling is asked for only where it decides something.
+    std::u16string canonical;
+    bool haveCanonical = false;
+    auto canonicalName = [&]() -> const std::u16string& {
+        if (!haveCanonical)
+        {
+            canonical = m_profile->GetAttrName(static_cast<KERNO_ATTR_ID>(id));
+            haveCanonical = true;
+        }
+        return canonical;
+    };
     bool recorded = sourceText != nullptr;
-    std::u16string src = sourceText ? sourceText : u"";
+    const std::u16string_view src = sourceText ? sourceText : u"";
     if (recorded && name)
     {
-        std::u16string written = name;
-        bool nameMatches =
-            canonical == written || ((options & kFixedAttrCase) && EqualsNoCase(canonical, written));
-        if (src == u" " + written + u"=\"" && nameMatches && !(tagFormatFlags & 0x20))
-            recorded = false;
+        // A source of exactly ' name="' in the profile's spelling says nothing the writer would
+        // not write itself.
+        const std::u16string_view written = name;
+        if (!(tagFormatFlags & 0x20) && src.size() == written.size() + 3 && src[0] == u' ' &&
+            src.substr(1, written.size()) == written && src.substr(written.size() + 1) == u"=\"")
+        {
+            const std::u16string& c = canonicalName();
+            if (c == written || ((options & kFixedAttrCase) && EqualsNoCase(c, written)))
+                recorded = false;
+        }
     }
-    std::u16string stored = val;
+    std::u16string_view stored = val;
     if (name)
     {
         if (recorded)
         {
             if (options & kFixedAttrCase)
             {
+                std::u16string fixed(src);
                 std::size_t at = 0;
-                while (at < src.size() && IsSpace(src[at]))
+                while (at < fixed.size() && IsSpace(fixed[at]))
                     ++at;
                 std::u16string_view written = name;
-                if (StartsNoCase(std::u16string_view(src).substr(at), written))
-                    src.replace(at, written.size(), canonical);
+                if (StartsNoCase(std::u16string_view(fixed).substr(at), written))
+                    fixed.replace(at, written.size(), canonicalName());
+                SetProp(m_pending, id, fixed);
             }
-            SetProp(m_pending, id, src);
+            else
+                SetProp(m_pending, id, src);
         }
         if (translated)
-            ParseTranslatedValueAttribute(val.c_str(), m_pending);
+            ParseTranslatedValueAttribute(valueText, m_pending);
     }
     else
     {
         if (recorded)
             SetProp(m_pending, id, src);
         if ((options & kFixedAttrCase) &&
-            !(val.size() > 4 && val.compare(0, 2, u"<%") == 0 && val.compare(val.size() - 2, 2, u"%>") == 0))
-            stored = canonical;
+            !(val.size() > 4 && val.substr(0, 2) == u"<%" && val.substr(val.size() - 2) == u"%>"))
+            stored = canonicalName();
     }
     if (sourceValue && *sourceValue)
         return AttrList::SetStrings(m_pending->m_attrs, id, stored, sourceValue, true) ? 1 : 0;
@@ -579,6 +598,8 @@ bool HTMLParserContext::FlushTextBuffer()
     if (!m_pendingText)
         m_pendingText = m_factory.CreateText(nullptr);
     RunText* text = static_cast<RunText*>(m_pendingText);
+    if (text && text->GetLength() == 0)
+        text->ReserveExactCapacity(static_cast<std::int64_t>(m_textBuffer.size()));
     bool ok = text && text->InsertText(text->GetLength(), m_textBuffer.data(),
                                        static_cast<std::int64_t>(m_textBuffer.size())) >= 0;
     m_textBuffer.clear();
@@ -631,6 +652,7 @@ BOOL HTMLParserContext::AddEntityText(const char16_t* text, const char16_t* enti
         return 0;
     const char16_t* t = text ? text : u"";
     std::int64_t n = length >= 1 ? length : static_cast<std::int64_t>(std::char_traits<char16_t>::length(t));
+    run->ReserveExactCapacity(n);
     run->InsertText(0, t, n);
     SetProp(run, attrid::TEXT_ENTITY_NAME, entitySource ? entitySource : u"");
     run->m_tagId = kTextEntity;

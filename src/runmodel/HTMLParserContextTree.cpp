@@ -209,6 +209,7 @@ Run* HTMLParserContext::MakeImpliedRun(KERNO_TAG_ID tag)
         run = m_factory.CreateTag(static_cast<std::uint16_t>(tag), nullptr, nullptr);
     if (!run)
         return nullptr;
+    NoteMadeRun(run);
     SetProp(run, attrid::OMIT_START_TAG, u"1");
     SetProp(run, attrid::OMIT_END_TAG, u"1");
     if (m_xmlDummyBody)
@@ -753,6 +754,7 @@ Run* HTMLParserContext::ShallowCopy(Run* run)
     Run* copy = nullptr;
     if (FAILED(m_factory.CloneRun(run, &copy, false, false)) || !copy)
         return nullptr;
+    NoteMadeRun(copy);
     return copy;
 }
 
@@ -1154,21 +1156,46 @@ BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
 void HTMLParserContext::RecordWrittenName(Run* run, KERNO_TAG_ID tag, const std::u16string& written,
                                           std::int64_t key)
 {
-    std::uint32_t flags = 0;
-    std::u16string canonical = m_profile->GetTagName(tag, &flags);
-    if ((flags & 0x20) || (!(m_options & kFixedTagCase) && written != canonical))
+    const CanonicalName& canonical = CanonicalTagName(tag);
+    if ((canonical.flags & 0x20) || (!(m_options & kFixedTagCase) && written != canonical.name))
         SetProp(run, key, written);
+}
+
+const HTMLParserContext::CanonicalName& HTMLParserContext::CanonicalTagName(KERNO_TAG_ID tag)
+{
+    CanonicalName* entry = &m_canonicalOther;
+    if (tag < kBuiltInTagCount)
+    {
+        if (m_canonicalTags.size() < kBuiltInTagCount)
+            m_canonicalTags.resize(kBuiltInTagCount);
+        entry = &m_canonicalTags[tag];
+        if (entry->known)
+            return *entry;
+    }
+    entry->flags = 0;
+    entry->name = m_profile->GetTagName(tag, &entry->flags);
+    entry->known = true;
+    return *entry;
 }
 
 void HTMLParserContext::ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, const std::u16string& written,
                                          const std::u16string& trailer)
 {
+    // The marks describe the end tag that closes the element now; one an earlier end tag left
+    // (moved into the text when content followed it) must not be written with this one.
+    static const std::int64_t unclosedKey =
+        static_cast<std::int64_t>(LookupAttrId(u"zvunclosed_end_tag", false, true));
     RemoveProp(e, attrid::OMIT_END_TAG);
+    RemoveProp(e, attrid::ORIG_END_TAG_NAME);
     RecordWrittenName(e, tag, written, attrid::ORIG_END_TAG_NAME);
     if (m_endCutShort)
-        SetProp(e, static_cast<std::int64_t>(LookupAttrId(u"zvunclosed_end_tag", false, true)), u"true");
+        SetProp(e, unclosedKey, u"true");
+    else
+        RemoveProp(e, unclosedKey);
     if (!trailer.empty())
         SetProp(e, attrid::END_TAG_TRAILER, trailer);
+    else
+        RemoveProp(e, attrid::END_TAG_TRAILER);
 }
 
 int HTMLParserContext::UnwindTag(KERNO_TAG_ID tag, const std::u16string& written,
@@ -1195,6 +1222,7 @@ int HTMLParserContext::UnwindTag(KERNO_TAG_ID tag, const std::u16string& written
                 {
                     RunTag* element = m_factory.CreateTag(static_cast<std::uint16_t>(tag), &empty->m_attrs,
                                                           &empty->m_props);
+                    NoteMadeRun(element);
                     if (element)
                     {
                         if (std::u16string_view(element->GetProperty(attrid::START_TAG_TRAILER, u"")) ==

@@ -268,9 +268,9 @@ Run::Run(RunKind kind, std::uint16_t tagId, const AttrList* attrs, const Transla
 }
 
 Run::Run(const Run& src, bool, std::uint32_t generation, std::uint8_t pinCount)
-    : Node(), m_stateFlags(src.m_stateFlags & 0xFFFF0000u), m_tagId(src.m_tagId), m_kind(src.m_kind),
+    : Node(), m_tagId(src.m_tagId), m_kind(src.m_kind),
       m_flags(static_cast<std::uint8_t>(kRunFlagFactory | (src.m_flags & kRunFlagCloned))),
-      m_pinCount(pinCount), m_generation(generation)
+      m_pinCount(pinCount), m_generation(generation), m_stateFlags(src.m_stateFlags & 0xFFFF0000u)
 {
     AttrList::InitCopy(m_attrs, src.m_attrs);
     TranslatedValueList::CopyFrom(m_props, src.m_props);

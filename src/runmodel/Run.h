@@ -101,16 +101,18 @@ public:
     Run& operator=(const Run&) = delete;
 
     // ---- fields -------------------------------------------------------------
-    std::uint32_t m_stateFlags = 0;
-    AttrList m_attrs;
-    TranslatedValueList m_props;
+    // Kind and tag id share the first cache line with the links: tree walks read nothing else.
     std::uint16_t m_tagId = 0;
     std::int16_t m_formatValues[3] = {0, 0, 0};
     std::uint8_t m_kind = 0;
     std::uint8_t m_flags = 0;
     std::uint8_t m_diffMarks = 0;
     std::uint8_t m_pinCount = 0;
-    std::uint32_t m_generation = 0;   // with the run's address, the validity stamp
+    std::uint32_t m_generation = 0; // with the run's address, the validity stamp
+    // Bits 24-31 belong to the source reformatter (its per-run marks); a clone keeps bits 16-31.
+    std::uint32_t m_stateFlags = 0;
+    AttrList m_attrs;
+    TranslatedValueList m_props;
     const Run* m_stampSelf = nullptr; // the run's own address while it is alive
     RunList* m_renderSubDoc = nullptr;
     Run* m_renderHost = nullptr;
@@ -271,6 +273,9 @@ public:
     }
     std::int64_t DeleteText(std::int64_t offset, std::int64_t count = -1);
     char16_t* EnsureCapacity(std::int64_t needed);
+    // A run that has no buffer yet gets one of exactly this size (the parser knows its text's
+    // length; the usual slack is for typing).
+    char16_t* ReserveExactCapacity(std::int64_t capacity);
     std::int64_t GetTextSpan(std::int64_t offset, const char16_t** out, std::int64_t count = -1) const;
     std::int64_t TextLengthFrom(std::int64_t offset) const;
     void GetText(std::u16string& out) const;

@@ -63,9 +63,12 @@ RunFactory::~RunFactory()
 {
     // The pool gives every run's memory back at once; runs still in use die with it.
     RegisterRunPool(&m_pool, false);
+    // The recycled runs live in the pool: emptying the lists is enough, no run is touched.
     for (RunWarehouse& w : m_warehouses)
-        while (w.recycled.PopFront())
-        {}
+    {
+        w.recycled.Head()->m_next = w.recycled.Tail();
+        w.recycled.Tail()->m_prev = w.recycled.Head();
+    }
     m_pool.Destroy();
 }
 
@@ -303,6 +306,11 @@ HRESULT RunFactory::CloneChildren(Run* source, RunList* target, bool liveIds)
 
 HRESULT RunFactory::FreeRun(Run* x)
 {
+    return FreeOne(x, true);
+}
+
+HRESULT RunFactory::FreeOne(Run* x, bool markNeighbours)
+{
     if (!x || x->m_kind == kRunRecycled || x->m_kind == kRunEditOp)
         return S_OK;
     if (x->m_renderSubDoc)
@@ -312,7 +320,7 @@ HRESULT RunFactory::FreeRun(Run* x)
         sub->m_renderHost = nullptr;
         FreeRun(sub);
     }
-    if (x->m_parent)
+    if (markNeighbours && x->m_parent)
     {
         Run::MarkWhiteSpaceFrom(Run::PlainPrevSibling(x), false);
         Run::MarkWhiteSpaceFrom(Run::PlainNextSibling(x), true);
@@ -375,7 +383,8 @@ HRESULT RunFactory::FreeChildren(Run* l)
         }
         else
         {
-            FreeRun(c);
+            // Its neighbours die with it: nothing is left to tell about white space.
+            FreeOne(c, false);
         }
     }
     return S_OK;

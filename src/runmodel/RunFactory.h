@@ -92,6 +92,7 @@ private:
     void* Take(Slot slot, std::uint32_t& generation, std::uint8_t& pinCount);
     void Recycle(Run* run);
     Run* CloneOne(Run* source, bool withContent);
+    HRESULT FreeOne(Run* run, bool markNeighbours);
 
     BlockPool m_pool;
     RunWarehouse m_warehouses[kSlotCount];

@@ -76,6 +76,20 @@ char16_t* RunText::EnsureCapacity(std::int64_t needed)
     return m_text;
 }
 
+char16_t* RunText::ReserveExactCapacity(std::int64_t capacity)
+{
+    if (m_text || capacity <= 0)
+        return m_text;
+    auto* block = static_cast<char16_t*>(
+        GetRunTextPool().Alloc(static_cast<std::size_t>(capacity + 1) * sizeof(char16_t)));
+    if (!block)
+        return nullptr;
+    block[0] = 0;
+    m_text = block;
+    m_capacity = capacity;
+    return m_text;
+}
+
 void RunText::UpdateSubtype()
 {
     if (m_tagId > kTextWhiteSpace)

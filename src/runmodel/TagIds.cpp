@@ -3,6 +3,7 @@
 #include <deque>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -22,18 +23,6 @@ constexpr KERNO_TAG_ID kFirstTemplateTag = 168;
 constexpr KERNO_TAG_ID kLastTemplateTag = 180;
 constexpr KERNO_TAG_ID kFirstInstanceTag = 181;
 constexpr KERNO_TAG_ID kLastInstanceTag = 185;
-
-struct ExactHash
-{
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view s) const
-    {
-        std::size_t h = 0;
-        for (char16_t c : s)
-            h = h * 33 + c;
-        return h;
-    }
-};
 
 struct FoldHash
 {
@@ -61,45 +50,79 @@ struct FoldEqual
     }
 };
 
-using ExactMap = std::unordered_map<std::u16string_view, std::uint64_t, ExactHash>;
 using FoldMap = std::unordered_map<std::u16string_view, std::uint64_t, FoldHash, FoldEqual>;
 
-struct BuiltInMaps
+// Open-addressing index over a built-in table, keyed by the case-folded name: one probe
+// sequence serves exact and folded lookups. Rows go in by ascending id, so among names equal
+// but for case the lowest id is met first.
+class BuiltInMaps
 {
-    ExactMap exact;
-    FoldMap folded;
-
-    BuiltInMaps(const TagNameRow* rows, std::uint64_t first, std::uint64_t last, std::size_t buckets)
-        : exact(buckets), folded(buckets)
+public:
+    BuiltInMaps(const TagNameRow* rows, std::uint64_t first, std::uint64_t last) : m_rows(rows)
     {
+        std::size_t size = 64;
+        while (size < 4 * (last - first + 1))
+            size *= 2;
+        m_slots.assign(size, Slot{});
+        m_mask = size - 1;
         for (std::uint64_t i = first; i <= last; ++i)
         {
-            exact.emplace(rows[i].name, rows[i].id);
-            folded.emplace(rows[i].name, rows[i].id);
+            std::u16string_view name = rows[i].name;
+            std::uint32_t hash = Hash(name);
+            std::size_t at = hash & m_mask;
+            while (m_slots[at].used)
+                at = (at + 1) & m_mask;
+            m_slots[at] = {hash, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(i),
+                           true};
         }
     }
 
     const std::uint64_t* Find(std::u16string_view name, bool exactCase) const
     {
-        if (exactCase)
+        const std::uint32_t hash = Hash(name);
+        for (std::size_t at = hash & m_mask; m_slots[at].used; at = (at + 1) & m_mask)
         {
-            auto it = exact.find(name);
-            return it == exact.end() ? nullptr : &it->second;
+            const Slot& s = m_slots[at];
+            if (s.hash != hash || s.length != name.size())
+                continue;
+            const TagNameRow& row = m_rows[s.row];
+            if (exactCase ? name == std::u16string_view(row.name) : FoldEqual{}(name, row.name))
+                return &row.id;
         }
-        auto it = folded.find(name);
-        return it == folded.end() ? nullptr : &it->second;
+        return nullptr;
     }
+
+private:
+    struct Slot
+    {
+        std::uint32_t hash = 0;
+        std::uint32_t length = 0;
+        std::uint32_t row = 0;
+        bool used = false;
+    };
+
+    static std::uint32_t Hash(std::u16string_view s)
+    {
+        std::uint64_t h = s.size();
+        for (char16_t c : s)
+            h = (h ^ FoldNameChar(c)) * 0x100000001B3ull;
+        return static_cast<std::uint32_t>(h ^ (h >> 29));
+    }
+
+    const TagNameRow* m_rows;
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
 };
 
 const BuiltInMaps& TagMaps()
 {
-    static const BuiltInMaps maps(kTagTable, 1, kBuiltInTagCount - 1, 389);
+    static const BuiltInMaps maps(kTagTable, 1, kBuiltInTagCount - 1);
     return maps;
 }
 
 const BuiltInMaps& AttrMaps()
 {
-    static const BuiltInMaps maps(kAttrTable, kFirstMappedAttr, kLastMappedAttr, 769);
+    static const BuiltInMaps maps(kAttrTable, kFirstMappedAttr, kLastMappedAttr);
     return maps;
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 std::vector<std::int64_t> Ids(const AttrList& list)
@@ -36,6 +39,46 @@ TEST(AtomTableTest, InternReleaseAndReuse)
     std::int64_t b = AtomTable::Intern(table, u"beta");
     EXPECT_EQ(b, a) << "the freed index is reused";
     EXPECT_EQ(AtomTable::Intern(table, nullptr), kNoAtom);
+}
+
+TEST(AtomTableTest, TextsWithNulsAreAtomsOfTheirOwn)
+{
+    AtomTable table(1);
+    const std::int64_t a = AtomTable::Intern(table, u"a");
+    const std::int64_t withNul = AtomTable::Intern(table, std::u16string_view(u"a\0b", 3));
+    EXPECT_NE(withNul, a);
+    EXPECT_EQ(AtomTable::Intern(table, std::u16string_view(u"a\0b", 3)), withNul);
+    table.ReleaseIndex(withNul - table.GetBaseId());
+    table.ReleaseIndex(withNul - table.GetBaseId());
+    // Freeing the longer text must leave the entry of "a" findable.
+    EXPECT_EQ(AtomTable::Intern(table, u"a"), a);
+    EXPECT_EQ(table.RefCountOf(a), 2);
+}
+
+TEST(AtomTableTest, ManyAtomsKeepTheirIdsThroughGrowthAndRelease)
+{
+    AtomTable table(1);
+    auto text = [](int i) {
+        return u"value-" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+               std::u16string(static_cast<std::size_t>(i % 7), u'x') + static_cast<char16_t>(0x100 + i);
+    };
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 20000; ++i)
+        ids.push_back(AtomTable::Intern(table, text(i)));
+    for (int i = 0; i < 20000; i += 2)
+        table.ReleaseIndex(ids[static_cast<std::size_t>(i)] - table.GetBaseId());
+    for (int i = 0; i < 20000; ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::int64_t id = AtomTable::Intern(table, text(i));
+        if (i % 2)
+        {
+            EXPECT_EQ(id, ids[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(table.RefCountOf(id), 2);
+        }
+        EXPECT_EQ(std::u16string(table.EntryAt(id - table.GetBaseId())->text), text(i));
+    }
+    EXPECT_EQ(table.GetUsed(), 20000) << "released entries are reused, not added";
 }
 
 TEST(AtomTableTest, GetAtomStringDefaults)

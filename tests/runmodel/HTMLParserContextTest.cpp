@@ -348,6 +348,8 @@ TEST_F(HTMLParserContextTest, ParseWriteParseKeepsPageAndTree)
         {"a value after a vertical tab", "<p title=\vx>y</p>"},
         {"an element's end tag cut short keeps no '>'", "<p>x</p<"},
         {"a document end tag cut short, then text after it", "<body>x</body></html<<b>y"},
+        {"a body end tag moved into the text leaves no trailer to the next", "<</body <</body>"},
+        {"nor its spelling", "x</body <</BODY>"},
     };
     zvtest::StNoRewriting plain;
     EntityCodec codec(65001);
@@ -665,3 +667,38 @@ TEST_F(HTMLParserContextTest, MarkupSoupNeverLosesInputOrBreaks)
     }
 }
 } // namespace
+
+TEST_F(HTMLParserContextTest, ParseWithoutTargetLeavesNoTextForTheNextParse)
+{
+    EntityCodec codec(65001);
+    HTMLParserContext context(nullptr, nullptr, &codec, factory);
+    const std::u16string stale = u"<p>stale</p>";
+    EXPECT_EQ(context.ParseText(stale.data(), static_cast<int>(stale.size()), nullptr, 1, 0, false),
+              HTMLParserContext::kNoSource);
+    const std::u16string page = u"<p>fresh</p>";
+    EXPECT_GE(context.ParseText(page.data(), static_cast<int>(page.size()), &root, 1, 0, false), -1);
+    EXPECT_EQ(Tree(), "HTML*~(BODY*~(P(\"fresh\")))");
+}
+
+TEST_F(HTMLParserContextTest, TextRunsHoldTheirTextWithoutSlack)
+{
+    // Runs of a parsed page carry no room for typing: a large page would pay for it many times.
+    Parse("<p>some text &amp; more</p>", HTMLParseSettings{.fixInvalidNesting = 0});
+    int texts = 0;
+    std::vector<::Run*> open{&root};
+    while (!open.empty())
+    {
+        ::Run* list = open.back();
+        open.pop_back();
+        for (::Run* r = ::Run::GetFirstChild(list); r; r = ::Run::GetNextSibling(r))
+        {
+            open.push_back(r);
+            if (RunText* t = AsRunText(r))
+            {
+                ++texts;
+                EXPECT_EQ(t->m_capacity, t->m_length) << U8(t->GetTextView());
+            }
+        }
+    }
+    EXPECT_EQ(texts, 3);
+}

@@ -48,6 +48,27 @@ TEST(BlockPoolTest, FirstFitReusesMergedSpace)
     (void)keep;
 }
 
+TEST(BlockPoolTest, NearlyFullBlockLeavesTheFront)
+{
+    BlockPool pool(u"test", 0x1000, 0x800);
+    void* a = pool.Alloc(0x800);
+    void* b = pool.Alloc(0x800 - 80); // the first block keeps 80 bytes
+    void* c = pool.Alloc(0x400);      // a second block
+    void* d = pool.Alloc(0x800);
+    void* e = pool.Alloc(0x800); // fits neither: a third block
+    ASSERT_TRUE(a && b && c && d && e);
+    EXPECT_EQ(pool.CountBlocks(), 3u);
+    pool.Free(a, 0x800);
+    EXPECT_TRUE(pool.IsBlockAtFront(b));
+    EXPECT_EQ(pool.Alloc(0x800), a) << "first fit still finds the freed space";
+    // The first block is at the front again with 80 bytes: a request it cannot serve sends it
+    // to the back, so later requests do not try it first.
+    ASSERT_TRUE(pool.Alloc(1000));
+    EXPECT_TRUE(pool.IsBlockAtFront(e));
+    EXPECT_TRUE(pool.IsBlockAtBack(a));
+    EXPECT_EQ(pool.FreeBytesOfBlockHolding(a), 80);
+}
+
 TEST_F(RunFactoryTest, CreatesRunsOfEachKind)
 {
     RunText* t = factory.CreateText(u"ab");

@@ -58,6 +58,36 @@ TEST(TagIdsTest, EveryMappedNameFindsItsOwnRow)
         EXPECT_EQ(LookupAttrId(BuiltInAttrTable()[i].name, false, false), i) << i;
 }
 
+TEST(TagIdsTest, FoldedAttributeLookupsMatchALinearSearch)
+{
+    ClearDynamicAttrNames();
+    auto fold = [](std::u16string s) {
+        for (char16_t& c : s)
+            c = FoldNameChar(c);
+        return s;
+    };
+    auto upper = [](std::u16string s) {
+        for (char16_t& c : s)
+            if (c >= u'a' && c <= u'z')
+                c = static_cast<char16_t>(c - 32);
+        return s;
+    };
+    for (std::uint64_t i = 2; i <= 378; ++i)
+    {
+        const std::u16string name = BuiltInAttrTable()[i].name;
+        std::uint64_t folded = 0, exact = 0;
+        for (std::uint64_t j = 2; j <= 378 && !folded; ++j)
+            if (fold(BuiltInAttrTable()[j].name) == fold(upper(name)))
+                folded = j;
+        for (std::uint64_t j = 2; j <= 378 && !exact; ++j)
+            if (BuiltInAttrTable()[j].name == upper(name))
+                exact = j;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(LookupAttrId(upper(name).c_str(), false, false), folded);
+        EXPECT_EQ(LookupAttrId(upper(name).c_str(), true, false), exact);
+    }
+}
+
 TEST(TagIdsTest, TagLookupsFollowCaseRules)
 {
     ClearDynamicTagNames();
