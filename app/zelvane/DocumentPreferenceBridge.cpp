@@ -11,6 +11,8 @@ void CopyPreferencesToDocuments(const KernoPreferences& store)
     prefs.writeUnicodeSignatureUTF8 = store.m_general.m_unicodeSignatureUTF8 != 0;
     prefs.unicodeNormalizationForm = store.m_general.m_unicodeNormalizationForm;
     prefs.activeDocumentUndo = store.m_general.m_activeDocumentUndo != 0;
+    prefs.wrapScriptTags = store.m_htmlPrefs.m_wrapScriptTags;
+    prefs.wrapScriptTagsXHTML = store.m_htmlPrefs.m_wrapScriptTagsXHTML;
     // A page being opened reads the repair switches straight from the profile, with the
     // opening defaults when a key is missing.
     HTMLParseSettings repairs;

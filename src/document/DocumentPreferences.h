@@ -19,6 +19,10 @@ struct DocumentPreferences
     bool fixInvalidNesting = false;
     bool throwAwayExtraEndTags = false;
     bool warnRewritingInvalidHTML = false;
+    // "Wrap Script Tags" and "Wrap Script Tags - XHTML" of "HTML Preferences": they also decide
+    // how the text of a new STYLE element is wrapped, 0 none, 1 an HTML comment, 2 a CDATA section.
+    int wrapScriptTags = 0;
+    int wrapScriptTagsXHTML = 0;
 };
 
 const DocumentPreferences& GetDocumentPreferences();

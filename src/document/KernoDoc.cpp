@@ -312,7 +312,10 @@ BOOL KernoDoc::OnOpenDocument(LPCTSTR path)
     SourceText held;
     held.Swap(m_source);
     m_treeStale = true;
+    // The page's own path is set only once it is read; the parse takes this one meanwhile.
+    m_loadPath = path;
     const BOOL ok = LoadFile(path);
+    m_loadPath.Empty();
     if (ok)
     {
         SetPathName(path, FALSE);
@@ -390,6 +393,18 @@ BOOL KernoDoc::RevertDocument()
     return ReopenDocumentFile(DocEditType::kRevert, nullptr, 0) == S_OK;
 }
 
+namespace
+{
+// The file decides the code page while it is read, not the declaration it holds.
+struct ReadingFileScope
+{
+    explicit ReadingFileScope(bool& flag) : flag(flag), was(flag) { flag = true; }
+    ~ReadingFileScope() { flag = was; }
+    bool& flag;
+    bool was;
+};
+} // namespace
+
 BOOL KernoDoc::LoadFile(LPCTSTR path)
 {
     CFile file;
@@ -399,35 +414,49 @@ BOOL KernoDoc::LoadFile(LPCTSTR path)
         ReportFileError(error, false);
         return FALSE;
     }
-    return ParseFile(file, 0);
+    ReadingFileScope reading(m_readingFile);
+    std::string bytes;
+    std::u16string text;
+    int codePage = 0;
+    bool hasBOM = false;
+    if (!ReadFileText(file, bytes, text, codePage, hasBOM, true))
+        return FALSE;
+    bytes = std::string();
+    m_hasBOM = hasBOM;
+    SetCodePage(codePage);
+    m_declaredCodePage = m_codePage;
+    // A page is opened as text: the text's XML test decides its reader, as it does whenever
+    // the tree catches up with an edit. The explicit length keeps NUL characters.
+    ParseText(text.c_str(), static_cast<int>(text.size()), 0, TRUE);
+    return TRUE;
 }
 
-BOOL KernoDoc::ParseFile(CFile& file, unsigned parseFlags)
+BOOL KernoDoc::ReadFileText(CFile& file, std::string& bytes, std::u16string& text, int& codePage,
+                            bool& hasBOM, bool report)
 {
-    std::string bytes;
     try
     {
         const ULONGLONG length = file.GetLength();
         if (length > static_cast<ULONGLONG>(std::numeric_limits<int>::max()))
         {
             CFileException tooBig(CFileException::invalidFile, -1, file.GetFilePath());
-            ReportFileError(tooBig, false);
+            if (report)
+                ReportFileError(tooBig, false);
             return FALSE;
         }
         bytes.resize(static_cast<std::size_t>(length));
         UINT got = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
         bytes.resize(got);
-        file.Close();
     }
     catch (CFileException* e)
     {
-        ReportFileError(*e, false);
+        if (report)
+            ReportFileError(*e, false);
         e->Delete();
         return FALSE;
     }
 
     const BYTE* data = reinterpret_cast<const BYTE*>(bytes.data());
-    int codePage;
     if (m_encodingReload)
         codePage = m_codePage;
     else if (m_requestedLoadCodePage != -1)
@@ -442,16 +471,43 @@ BOOL KernoDoc::ParseFile(CFile& file, unsigned parseFlags)
     // otherwise its bytes are content and come back unchanged on save.
     int bomCodePage = -1;
     std::size_t bomLength = static_cast<std::size_t>(DetectBOMLength(data, bytes.size(), bomCodePage));
-    const bool hasBOM = bomLength > 0 && bomCodePage == codePage;
+    hasBOM = bomLength > 0 && bomCodePage == codePage;
     if (!hasBOM)
         bomLength = 0;
+    text = DecodeBytesKeepingInvalid(codePage, std::string_view(bytes).substr(bomLength));
+    return TRUE;
+}
 
-    std::u16string text = DecodeBytesKeepingInvalid(codePage, std::string_view(bytes).substr(bomLength));
+BOOL KernoDoc::ParseFile(CFile& file, unsigned parseFlags)
+{
+    ReadingFileScope reading(m_readingFile);
+    std::string bytes;
+    std::u16string text;
+    int codePage = 0;
+    bool hasBOM = false;
+    if (!ReadFileText(file, bytes, text, codePage, hasBOM, true))
+        return FALSE;
+    try
+    {
+        file.Close();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+    }
+    bytes = std::string();
     m_hasBOM = hasBOM;
     SetCodePage(codePage);
     m_declaredCodePage = m_codePage;
-    // The explicit length keeps NUL characters of the file.
-    ParseText(text.c_str(), static_cast<int>(text.size()), parseFlags, TRUE);
+
+    // A file is asked its own XML test whatever the parse mode.
+    if (m_internalDocument)
+        parseFlags |= 0x44;
+    m_markupRepaired = false;
+    m_source.Assign(text);
+    m_history->SourceReplaced(text);
+    m_xmlTestOfFile = true;
+    RebuildTree(parseFlags, false);
     return TRUE;
 }
 
@@ -489,6 +545,7 @@ void KernoDoc::ParseText(const char16_t* text, int length, unsigned parseFlags, 
     }
     m_source.Assign(next);
     m_history->SourceReplaced(std::u16string(next));
+    m_xmlTestOfFile = false;
     RebuildTree(parseFlags, false);
 }
 
@@ -592,6 +649,8 @@ void KernoDoc::RebuildTree(unsigned parseFlags, bool keepRuns)
 {
     m_treeStale = false;
     m_treeRewritten = false;
+    // The catch-up after an edit chooses the reader as a parse of the whole text does.
+    const XmlChoice chosen = ChooseXmlParse();
 
     // Only a user page is repaired, and then only as the user's preferences ask.
     ParseRepairs repairs;
@@ -603,17 +662,34 @@ void KernoDoc::RebuildTree(unsigned parseFlags, bool keepRuns)
     m_lastParseRepairs = repairs;
 
     // A failed parse leaves whatever runs it built; the source text stays authoritative.
-    auto parseInto = [&](RunList* list) {
+    auto parseHtml = [&](RunList* list) {
         HTMLParserContext context(nullptr, nullptr, &m_parseCodec, m_runFactory);
         context.settings.fixInvalidNesting = repairs.fixInvalidNesting ? 1 : 0;
         context.settings.throwAwayExtraEndTags = repairs.throwAwayExtraEndTags ? 1 : 0;
         context.settings.warnRewrite = repairs.warnRewrite ? 1 : 0;
         unsigned flags = parseFlags;
-        if (!m_pathName.IsEmpty())
-            context.ParseFlagsForDocumentType(flags, m_pathName.GetString());
+        const CString& typePath = !m_loadPath.IsEmpty() ? m_loadPath : m_pathName;
+        if (!typePath.IsEmpty())
+            context.ParseFlagsForDocumentType(flags, typePath.GetString());
+        // XHTML pages are parsed as HTML whatever their document type asks.
+        if ((flags & HTMLParserContext::kParseXml) && chosen.dtdText.Find(u"XHTML") >= 0)
+            flags &= ~static_cast<unsigned>(HTMLParserContext::kParseXml);
         context.ParseText(m_source.CStr(), static_cast<int>(m_source.size()), list, flags,
                           HTMLParserContext::kKeepCR, false);
         m_treeRewritten = context.WasRewritten();
+    };
+    auto parseInto = [&](RunList* list) {
+        bool parsed = false;
+        if (chosen.xml)
+        {
+            parsed = ParseXMLText(m_source.CStr(), static_cast<int>(m_source.size()), chosen.dtdText, list,
+                                  BaseParseFlags(parseFlags) | 3) != FALSE;
+            // A text the reader rejected is still the XML its test said it was.
+            if (!parsed && !chosen.fromFile)
+                AdoptXmlDeclaration(chosen.dtdText);
+        }
+        if (!parsed)
+            parseHtml(list);
         // The implied structure comes before any comparison, so the implied elements of
         // the current tree match the fresh ones and stay.
         StructureRecords records;

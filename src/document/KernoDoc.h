@@ -26,10 +26,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CFile;
 class DocumentStyles;
+class ErrorInterface;
 class EditHistory;
 class RunStyleLookupTable;
 
@@ -143,10 +145,36 @@ public:
     BOOL OnOpenDocument(LPCTSTR path);
     // Reads the file in its code page (requested, reloaded or detected) and parses it.
     BOOL LoadFile(LPCTSTR path);
+    // An XML page (by the XML test, or always or never by the XML parse mode) goes to the
+    // XML reader; what the reader rejects is read as HTML.
     void ParseText(const char16_t* text, int length, unsigned parseFlags, BOOL showErrorLog);
     // Reads an open file in its code page (reloaded, requested or detected), takes its
-    // byte-order mark and parses it; FALSE, with the error shown, when it cannot be read.
+    // byte-order mark and parses it, asking the file's XML test; FALSE, with the error
+    // shown, when it cannot be read.
     BOOL ParseFile(CFile& file, unsigned parseFlags);
+    // The XML parse: appends the page's runs to `target`. FALSE, with the reader's messages
+    // kept in the XML message list and `target` untouched, when the page is not read as XML.
+    BOOL ParseXMLText(const char16_t* text, int length, const CString& dtdText, RunList* target,
+                      unsigned parseFlags);
+    // The XML tests: whether the page is to be parsed as XML, with the declaration text
+    // (DOCTYPE, else schema location) found. The text test also refuses a DOCTYPE with a
+    // public or system identifier. IsXmlFile reads the file from its start and leaves its
+    // position as it was.
+    BOOL IsXmlText(const char16_t* text, int length, CString& dtdText);
+    BOOL IsXmlFile(CFile& file, CString& dtdText);
+    enum XmlParseMode
+    {
+        kXmlParseDecide = 0,
+        kXmlParseAlways = 1,
+        kXmlParseNever = 2,
+    };
+    // Other values behave as kXmlParseNever.
+    void SetXMLParseMode(int mode) { m_xmlParseMode = mode & 7; }
+    int GetXMLParseMode() const { return m_xmlParseMode; }
+    // The reader's messages of the last XML parse.
+    using XMLMessageList = std::vector<std::shared_ptr<ErrorInterface>>;
+    const XMLMessageList& GetXMLMessages() const { return m_xmlMessages; }
+    void ClearXMLMessages() { m_xmlMessages.clear(); }
     // Completes a load; with `announce` listeners learn that the whole page was replaced.
     void FinishLoad(BOOL announce);
     HRESULT GenerateSource(std::u16string& source);
@@ -291,10 +319,30 @@ private:
     HRESULT RunUndoDriver(bool redo);
     void ReportFileError(const class CFileException& error, bool saving);
     void SpliceSource(std::size_t offset, std::size_t removeCount, const std::u16string& inserted);
-    // Parses the source into the tree. With `keepRuns` the fresh parse is compared with
-    // the current tree and only the runs that differ change, so runs held by views,
-    // selections and scripts survive an edit of the text around them.
+    // Which reader a parse takes, and the declaration text the XML test found.
+    struct XmlChoice
+    {
+        bool xml = false;
+        CString dtdText;
+        bool fromFile = false; // the file's test: a rejected page leaves the context alone
+    };
+    // The choice of ParseText: by the XML parse mode, and with mode 0 by the text's XML test;
+    // after ParseFile, the file's test whatever the mode.
+    XmlChoice ChooseXmlParse();
+    // Parses the source into the tree with the reader ChooseXmlParse names. With `keepRuns`
+    // the fresh parse is compared with the current tree and only the runs that differ
+    // change, so runs held by views, selections and scripts survive an edit of the text
+    // around them.
     void RebuildTree(unsigned parseFlags, bool keepRuns);
+    // Reads the whole file in the code page a load uses, with its byte-order mark.
+    BOOL ReadFileText(CFile& file, std::string& bytes, std::u16string& text, int& codePage, bool& hasBOM,
+                      bool report);
+    bool IsXmlContent(std::u16string_view text, bool textForm, CString& dtdText);
+    // Gives the context kind XML and the declaration text; the type record stays only for
+    // a context that already was XML.
+    void AdoptXmlDeclaration(const CString& dtdText);
+    unsigned BaseParseFlags(unsigned parseFlags) const;
+    CString XmlSystemId() const;
     // Records the structure of the runs under `root` and gives them the implied HTML,
     // HEAD and BODY elements (and NOFRAMES for a frameset) they lack.
     struct DoctypeSearch;
@@ -318,6 +366,18 @@ private:
     bool m_xmlDeclarationFirst = false;
     bool m_directiveBeforeDoctype = false;
     bool m_treeStale = false;
+    int m_xmlParseMode = kXmlParseDecide;
+    // The page was last read whole by ParseFile: catching up after edits asks the same test.
+    bool m_xmlTestOfFile = false;
+    XMLMessageList m_xmlMessages;
+    // The code page the XML declaration named at the last XML parse (-1: none yet). The page
+    // follows a declaration only when it changes, so re-reading an unedited page never changes
+    // the encoding it is saved in.
+    int m_xmlDeclaredCodePage = -1;
+    // Set while a file is being opened: its path stands for the document's path.
+    CString m_loadPath;
+    // While a file is read its bytes decide the code page, not the XML declaration.
+    bool m_readingFile = false;
     bool m_treeRewritten = false;
     CString m_pathName;
     CString m_title;

@@ -10,6 +10,7 @@
 #include "runmodel/RunModelIds.h"
 #include "runmodel/RunScanner.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -85,6 +86,84 @@ bool PassesExistingElementTest(KernoDoc& document, const Run* run)
     return run && Run::GetRootOfPosition(RunPosition(const_cast<Run*>(run), 0)) == document.GetRoot();
 }
 
+std::vector<PageStyleSheetHolder*>& LiveHolders()
+{
+    static std::vector<PageStyleSheetHolder*> holders;
+    return holders;
+}
+
+// The line end a text uses first; empty when it has none.
+std::u16string_view FirstLineEnd(std::u16string_view text)
+{
+    size_t at = text.find_first_of(u"\r\n");
+    if (at == std::u16string_view::npos)
+        return {};
+    if (text[at] == u'\n')
+        return u"\n";
+    return at + 1 < text.size() && text[at + 1] == u'\n' ? u"\r\n" : u"\r";
+}
+
+std::u16string WithLineFeeds(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != u'\r')
+            out.push_back(text[i]);
+        else
+        {
+            out.push_back(u'\n');
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        }
+    }
+    return out;
+}
+
+std::u16string WithLineEnds(std::u16string_view text, std::u16string_view lineEnd)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text)
+        if (c == u'\n')
+            out += lineEnd;
+        else
+            out.push_back(c);
+    return out;
+}
+
+// Writes the sheet's text as the STYLE element's content. A sheet keeps line feeds alone, so
+// the text takes the line ends the element (or else the page) is written with, and only the
+// stretch that differs is replaced: every other character stays as the user wrote it.
+bool WriteStyleElementSheet(ElementSourceEdit& edit, Run* run, const css::StyleSheet* sheet)
+{
+    std::size_t outerStart, outerEnd, contentStart, contentEnd;
+    if (!edit.GetElementSpans(run, outerStart, outerEnd, contentStart, contentEnd))
+        return false;
+    const std::u16string_view content =
+        std::u16string_view(edit.GetSource()).substr(contentStart, contentEnd - contentStart);
+    std::u16string text = sheet->GetSourceText();
+    if (WithLineFeeds(content) == text)
+        return true;
+    std::u16string_view lineEnd = FirstLineEnd(content);
+    if (lineEnd.empty())
+        lineEnd = FirstLineEnd(edit.GetSource());
+    if (!lineEnd.empty() && lineEnd != u"\n")
+        text = WithLineEnds(text, lineEnd);
+    size_t prefix = 0;
+    const size_t shorter = std::min(content.size(), text.size());
+    while (prefix < shorter && content[prefix] == text[prefix])
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < shorter - prefix &&
+           content[content.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+        ++suffix;
+    edit.Replace(contentStart + prefix, content.size() - prefix - suffix,
+                 std::u16string_view(text).substr(prefix, text.size() - prefix - suffix));
+    return true;
+}
+
 std::u16string MediaTextOf(const Run* styleRun)
 {
     const css::StyleSheet* sheet = GetStyleElementSheet(styleRun);
@@ -95,6 +174,27 @@ std::u16string MediaTextOf(const Run* styleRun)
 }
 
 } // namespace
+
+// What the root folder reads of a prepared element: a STYLE element, with its media, that is
+// not in the page yet.
+class PageStyleSheetHolder::PreparedRun : public css::IStyleFolderRun
+{
+public:
+    explicit PreparedRun(std::u16string media) : m_media(std::move(media)) {}
+    int32_t GetTagId() const override { return css::kStyleTagId; }
+    bool GetAttribute(int32_t attributeId, std::u16string& value) const override
+    {
+        if (attributeId != css::kMediaAttributeId || m_media.empty())
+            return false;
+        value = m_media;
+        return true;
+    }
+    bool HasParent() const override { return false; }
+    bool IsInsideHtml() const override { return false; }
+
+private:
+    std::u16string m_media;
+};
 
 struct PageStyleSheetHolder::Prepared
 {
@@ -145,14 +245,17 @@ bool AddStyleElementSheetTo(ElementSourceEdit& edit, const css::StyleSheet* shee
         return false;
     for (Run* run : StyleRuns(edit.GetDocument()))
         if (GetStyleElementSheet(run) == sheet)
-        {
-            std::size_t outerStart, outerEnd, contentStart, contentEnd;
-            if (!edit.GetElementSpans(run, outerStart, outerEnd, contentStart, contentEnd))
-                return false;
-            edit.Replace(contentStart, contentEnd - contentStart, sheet->GetSourceText());
-            return true;
-        }
+            return WriteStyleElementSheet(edit, run, sheet);
+    // A sheet prepared for a new element enters the page with it.
+    if (PageStyleSheetHolder* holder = PageStyleSheetHolder::FindPreparingHolder(edit.GetDocument(), sheet))
+        return holder->AddPageStyleElementTo(edit);
     return false;
+}
+
+bool AddStyleElementSheetTo(ElementSourceEdit& edit, Run* styleRun)
+{
+    const css::StyleSheet* sheet = GetStyleElementSheet(styleRun);
+    return sheet && WriteStyleElementSheet(edit, styleRun, sheet);
 }
 
 bool FindStyleInsertionRange(KernoDoc& document, RunPosition& place, bool allowFallback)
@@ -182,12 +285,62 @@ bool FindStyleInsertionRange(KernoDoc& document, RunPosition& place, bool allowF
 
 PageStyleSheetHolder::PageStyleSheetHolder(KernoDoc& document, IStyleDocument& styles)
     : m_document(document), m_styles(styles)
-{}
+{
+    LiveHolders().push_back(this);
+}
 
 PageStyleSheetHolder::~PageStyleSheetHolder()
 {
     DiscardPreparedElement();
     dropSheet();
+    detachPreparedSheets();
+    // A folder someone still holds keeps its run pointer only for identity from here on.
+    m_preparedRuns.clear();
+    std::erase(LiveHolders(), this);
+}
+
+PageStyleSheetHolder* PageStyleSheetHolder::FindPreparingHolder(const KernoDoc& document,
+                                                                const css::StyleSheet* sheet)
+{
+    for (PageStyleSheetHolder* holder : LiveHolders())
+        if (&holder->m_document == &document && holder->IsPreparedSheet(sheet))
+            return holder;
+    return nullptr;
+}
+
+void PageStyleSheetHolder::attachPreparedSheet()
+{
+    if (!m_prepared || !m_sheet)
+        return;
+    css::StyleFolderDocRoot* root = m_styles.GetStyleFolder(false);
+    if (!root || root->GetKind() != css::StyleFolder::kDocRoot)
+        return;
+    if (!m_preparedRuns.empty())
+        for (size_t i = 0; i < root->GetChildCount(); ++i)
+            if (root->GetChildEntry(i).run == m_preparedRuns.back().get() &&
+                root->GetChild(i)->GetSheet() == m_sheet)
+                return;
+    // A refresh of the styles builds the tree from the page alone: hang the sheet again.
+    detachPreparedSheets();
+    auto run = std::make_unique<PreparedRun>(m_prepared->media);
+    try
+    {
+        root->AddRunChild(run.get(), m_sheet, false);
+    }
+    catch (const css::StyleFolder::Exception&)
+    {}
+    m_preparedRuns.push_back(std::move(run));
+}
+
+void PageStyleSheetHolder::detachPreparedSheets()
+{
+    if (css::StyleFolderDocRoot* root = m_styles.GetStyleFolder(false))
+        for (const auto& run : m_preparedRuns)
+            for (size_t i = root->GetChildCount(); i-- > 0;)
+                if (root->GetChildEntry(i).run == run.get())
+                    root->RemoveChild(i);
+    std::erase_if(m_preparedRuns,
+                  [](const auto& run) { return css::StyleFolder::FindEmbeddedFolder(run.get()) == nullptr; });
 }
 
 void PageStyleSheetHolder::dropSheet()
@@ -240,7 +393,10 @@ css::StyleSheet* PageStyleSheetHolder::GetOrCreatePageStyleSheet(bool recheckHel
     {
         // A prepared element stands until it is committed; only other media replace it.
         if (mediaText.empty() || EqualsNoCase(m_prepared->media, Trimmed(mediaText)))
+        {
+            attachPreparedSheet();
             return m_sheet;
+        }
         DiscardPreparedElement();
     }
     if (m_sheet)
@@ -276,7 +432,10 @@ css::StyleSheet* PageStyleSheetHolder::GetOrCreatePageStyleSheet(bool recheckHel
             dropSheet();
     }
     if (m_sheet)
+    {
+        detachPreparedSheets();
         return m_sheet;
+    }
 
     auto prepared = std::make_unique<Prepared>();
     prepared->media = Trimmed(mediaText);
@@ -296,6 +455,7 @@ css::StyleSheet* PageStyleSheetHolder::GetOrCreatePageStyleSheet(bool recheckHel
     m_sheet = sheet.release();
     m_sheet->AddRef();
     m_prepared = std::move(prepared);
+    attachPreparedSheet();
     return m_sheet;
 }
 
@@ -344,7 +504,11 @@ bool PageStyleSheetHolder::AddPageStyleElementTo(ElementSourceEdit& edit)
     std::int64_t offset = 0;
     if (!edit.GetOffset(place, offset))
         return false;
-    const std::u16string sheetText = m_sheet->GetSourceText();
+    // The sheet keeps line feeds alone; the page's text keeps its own line ends.
+    std::u16string sheetText = m_sheet->GetSourceText();
+    const std::u16string_view lineEnd = FirstLineEnd(edit.GetSource());
+    if (!lineEnd.empty() && lineEnd != u"\n")
+        sheetText = WithLineEnds(sheetText, lineEnd);
     std::u16string text;
     css::StyleFolderDocRoot* root = m_styles.GetStyleFolder(false);
     if (root && root->GetKind() == css::StyleFolder::kSheetDocRoot)
@@ -363,16 +527,32 @@ bool PageStyleSheetHolder::AddPageStyleElementTo(ElementSourceEdit& edit)
     return true;
 }
 
+bool PageStyleSheetHolder::isEmptyPreparedSheet() const
+{
+    return (!m_sheet->GetImports() || m_sheet->GetImports()->GetCount() == 0) &&
+           (!m_sheet->GetRules() || m_sheet->GetRules()->GetCount() == 0);
+}
+
 bool PageStyleSheetHolder::CommitPageStyleElement(int editType)
 {
     if (!m_prepared || !m_sheet)
         return false;
-    const bool empty = (!m_sheet->GetImports() || m_sheet->GetImports()->GetCount() == 0) &&
-                       (!m_sheet->GetRules() || m_sheet->GetRules()->GetCount() == 0);
-    if (empty)
+    if (isEmptyPreparedSheet())
     {
         DiscardPreparedElement();
         return false;
     }
     return InsertPageStyleElement(editType);
+}
+
+bool PageStyleSheetHolder::CommitPageStyleElementTo(ElementSourceEdit& edit)
+{
+    if (!m_prepared || !m_sheet)
+        return false;
+    if (isEmptyPreparedSheet())
+    {
+        DiscardPreparedElement();
+        return false;
+    }
+    return AddPageStyleElementTo(edit);
 }

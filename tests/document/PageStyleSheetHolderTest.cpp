@@ -3,6 +3,7 @@
 #include "css/StyleFolder.h"
 #include "css/StyleParser.h"
 #include "css/StyleSheetElement.h"
+#include "document/ElementSourceEdit.h"
 #include "document/PageStyleSheetHolder.h"
 #include "document/StyleRunData.h"
 #include "runmodel/RunModelIds.h"
@@ -145,4 +146,24 @@ TEST(PageStyleSheetHolderTest, APreparedSheetIsKeptUntilOtherMediaAreAsked)
     EXPECT_EQ(holder.GetPreparedSheet(), nullptr);
     EXPECT_FALSE(holder.HasPreparedElement());
     EXPECT_NE(holder.GetOrCreatePageStyleSheet(false, false, u"", nullptr), nullptr);
+}
+
+// Another edit that writes the prepared sheet (the conversion of inline styles does) brings
+// the prepared element in, with the page's line ends; the holder then holds nothing prepared.
+TEST(PageStyleSheetHolderTest, WritingAPreparedSheetBringsItsElementIn)
+{
+    StyledPage page(u"<html>\r\n<head>\r\n</head>\r\n<body></body>\r\n</html>");
+    PageStyleSheetHolder holder(page.doc, page);
+    holder.SetWrapKind(1);
+    css::StyleSheet* sheet = holder.GetOrCreatePageStyleSheet(false, false, u"", nullptr);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(PageStyleSheetHolder::FindPreparingHolder(page.doc, sheet), &holder);
+    AddRule(sheet, u".n{color:red}");
+    ElementSourceEdit edit(page.doc);
+    ASSERT_TRUE(AddStyleElementSheetTo(edit, sheet));
+    ASSERT_TRUE(edit.Commit(246));
+    EXPECT_EQ(page.Source(), u"<html>\r\n<head>\r\n<style type=\"text/css\">\r\n<!--\r\n.n{color:red}-->\r\n"
+                             u"</style></head>\r\n<body></body>\r\n</html>");
+    EXPECT_FALSE(holder.HasPreparedElement());
+    EXPECT_EQ(PageStyleSheetHolder::FindPreparingHolder(page.doc, sheet), nullptr);
 }
