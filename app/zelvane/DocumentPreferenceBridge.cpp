@@ -1,6 +1,7 @@
 #include "DocumentPreferenceBridge.h"
 
 #include "document/DocumentPreferences.h"
+#include "document/ReformatSource.h"
 #include "prefs/KernoPreferences.h"
 #include "runmodel/HTMLParserContext.h"
 
@@ -21,4 +22,8 @@ void CopyPreferencesToDocuments(const KernoPreferences& store)
     prefs.throwAwayExtraEndTags = repairs.throwAwayExtraEndTags != 0;
     prefs.warnRewritingInvalidHTML = repairs.warnRewrite != 0;
     SetDocumentPreferences(prefs);
+
+    ReformatPreferences reformat = GetReformatPreferences();
+    reformat.encodeEntities = store.m_htmlPrefs.m_encodeEntitiesInAttributeValues != 0;
+    SetReformatPreferences(reformat);
 }
