@@ -4,7 +4,11 @@
 //                                      same files, then the cascade for 1,000 and 10,000 elements
 //   bench_parse_css --check FILE|FOLDER...  reports every sheet whose re-serialised text differs
 //                                      from its input; exits 1 when any does
-// Peers come from bench/parse_css/setup-peers BUILD_DIR (or ZV_PEERS_DIR).
+// Peers come from bench/parse_css/setup-peers BUILD_DIR (or ZV_PEERS_DIR). Every parser is
+// timed on parsing alone: ours lexes, builds and frees the tree; the peers run in one node
+// process started before any timing, and peers.mjs stops lightningcss right after its parse
+// (its JavaScript entry would otherwise optimise and print the whole sheet as well). The
+// ratios are speeds: "ours 2.40x css-tree" means ours parses 2.4 times as fast.
 #include "css/StyleLookupTable.h"
 #include "css/StyleMatchElement.h"
 #include "css/StyleParser.h"
@@ -341,8 +345,8 @@ int main(int argc, char** argv)
     fs::path peersDir = peersEnv ? fs::path(peersEnv) : self / "peers";
     auto peers = runPeers(files, peersDir);
 
-    std::printf("%-40s %9s %10s %10s %12s %10s %12s\n", "file", "KiB", "ours ms", "css-tree", "ours/ctree",
-                "lightning", "ours/light");
+    std::printf("%-32s %8s %9s %8s %9s %9s  %s\n", "file", "KiB", "ours ms", "MB/s", "css-tree", "lightning",
+                "speed ratios");
     for (const fs::path& file : files)
     {
         std::string bytes = readFile(file);
@@ -352,11 +356,19 @@ int main(int argc, char** argv)
             return it == peers.end() ? -1.0 : it->second;
         };
         double tree = peerMs("css-tree"), light = peerMs("lightningcss");
+        auto ratio = [&](double theirs) {
+            char text[32];
+            if (theirs > 0 && ours > 0)
+                std::snprintf(text, sizeof text, "%.2fx", theirs / ours);
+            else
+                std::snprintf(text, sizeof text, "-");
+            return std::string(text);
+        };
         std::string name = file.filename().string();
-        std::printf("%-40s %9.1f %10.3f %10.3f %12s %10.3f %12s\n", name.substr(0, 40).c_str(),
-                    bytes.size() / 1024.0, ours, tree,
-                    tree > 0 ? std::to_string(ours / tree).substr(0, 6).c_str() : "-", light,
-                    light > 0 ? std::to_string(ours / light).substr(0, 6).c_str() : "-");
+        std::printf("%-32s %8.1f %9.2f %8.1f %9.2f %9.2f  ours %s css-tree, %s lightningcss\n",
+                    name.substr(0, 32).c_str(), bytes.size() / 1024.0, ours,
+                    ours > 0 ? bytes.size() / (1024.0 * 1024.0) / (ours / 1000.0) : 0.0, tree, light,
+                    ratio(tree).c_str(), ratio(light).c_str());
     }
 
     // Cascade: 2,000 rules against pages of 1,000 and 10,000 elements.

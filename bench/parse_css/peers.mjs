@@ -1,5 +1,13 @@
-// Times the peer parsers on each file given, parsing only (the process start and the
-// file read are outside the timing). Prints "<peer>\t<file>\t<ms per parse>" lines.
+// Times the peer parsers on each file given, parsing only: the process start, the file read
+// and the work a parse does not need are outside the timing. Prints
+// "<peer>\t<file>\t<ms per parse>" lines.
+//
+// css-tree: parse() without positions, which builds its whole tree and nothing else.
+// lightningcss: its JavaScript entry, transform(), always optimises the parsed sheet, prints
+// it again and hands the printed text back to JavaScript, which costs many times the parse.
+// A visitor that throws on the first node it is given ends the call right after the parse
+// (nodes are visited only once the whole sheet is parsed), so the time is the parse plus one
+// small node handed over. A sheet in which no such node is found runs the whole transform.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 
@@ -11,9 +19,17 @@ try {
 } catch (e) { console.error('css-tree not installed'); }
 try {
     const { transform } = require('lightningcss');
-    // Its JavaScript entry always prints the sheet again; that time is counted with the parse.
-    peers.push(['lightningcss', (text, buffer) =>
-        transform({ filename: 'x.css', code: buffer, minify: false, errorRecovery: true })]);
+    const parsed = new Error('parsed');
+    const stop = () => { throw parsed; };
+    const visitor = { Selector: stop, Declaration: stop, MediaQuery: stop, Url: stop };
+    peers.push(['lightningcss', (text, buffer) => {
+        try {
+            transform({ filename: 'x.css', code: buffer, minify: false, errorRecovery: true, visitor });
+        } catch (e) {
+            if (e !== parsed && e.message !== parsed.message)
+                throw e;
+        }
+    }]);
 } catch (e) { console.error('lightningcss not installed'); }
 
 function time(fn, text, buffer) {

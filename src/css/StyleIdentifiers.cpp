@@ -2,6 +2,7 @@
 
 #include "foundation/U16Bridge.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -82,10 +83,81 @@ NameMap buildMap(const NameRow* rows, size_t count, bool dropHyphens)
     return map;
 }
 
-const NameMap& propertyMap()
+constexpr char16_t fold(char16_t c)
 {
-    static const NameMap map = buildMap(kPropertyRows, std::size(kPropertyRows), false);
-    return map;
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
+
+// Open addressing over the lower-cased names of one table, for the lookups every parsed
+// identifier makes: the name is hashed and compared as given, letters folded, never copied.
+// The first row of a name keeps it, as with the maps.
+class NameIndex
+{
+public:
+    NameIndex(const NameRow* rows, size_t count)
+    {
+        size_t size = 16;
+        while (size < count * 4)
+            size *= 2;
+        m_slots.resize(size);
+        m_mask = size - 1;
+        for (size_t i = 0; i < count; ++i)
+        {
+            std::u16string key = LowerAscii(rows[i].name);
+            size_t at = hash(key) & m_mask;
+            while (m_slots[at].used && m_slots[at].key != key)
+                at = (at + 1) & m_mask;
+            if (!m_slots[at].used)
+                m_slots[at] = {std::move(key), rows[i].id, true};
+        }
+    }
+
+    int32_t Find(std::u16string_view name) const
+    {
+        for (size_t at = hash(name) & m_mask;; at = (at + 1) & m_mask)
+        {
+            const Slot& slot = m_slots[at];
+            if (!slot.used)
+                return 0;
+            if (slot.key.size() == name.size() && sameFolded(name, slot.key))
+                return slot.id;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        std::u16string key;
+        int32_t id = 0;
+        bool used = false;
+    };
+
+    static size_t hash(std::u16string_view name)
+    {
+        uint32_t h = 2166136261u;
+        for (char16_t c : name)
+        {
+            h ^= fold(c);
+            h *= 16777619u;
+        }
+        return h ^ (h >> 15);
+    }
+    static bool sameFolded(std::u16string_view name, const std::u16string& lowerKey)
+    {
+        for (size_t i = 0; i < name.size(); ++i)
+            if (fold(name[i]) != lowerKey[i])
+                return false;
+        return true;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+};
+
+const NameIndex& propertyIndex()
+{
+    static const NameIndex index(kPropertyRows, std::size(kPropertyRows));
+    return index;
 }
 
 // Several names collide once their hyphens are gone; the first row keeps the key.
@@ -131,9 +203,9 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
 
 STYLE_PROPERTY_ID LookupStylePropertyId(std::u16string_view name)
 {
-    LowerKey key(name);
-    if (int32_t id = find(propertyMap(), key.view()))
+    if (int32_t id = propertyIndex().Find(name))
         return id;
+    LowerKey key(name);
     if (int32_t id = find(hyphenFreePropertyMap(), LowerKey(name, true).view()))
         return id;
     return find(dynamicRegistry().ids, key.view());
@@ -171,9 +243,9 @@ STYLE_PROPERTY_ID RegisterExtraStyleProperty(std::u16string_view name)
 {
     if (name.empty())
         return 0;
-    std::u16string key = LowerAscii(name);
-    if (find(propertyMap(), key))
+    if (propertyIndex().Find(name))
         return 0;
+    std::u16string key = LowerAscii(name);
     DynamicRegistry& registry = dynamicRegistry();
     if (int32_t id = find(registry.ids, key))
         return id;
@@ -190,8 +262,8 @@ size_t GetExtraStylePropertyCount()
 
 STYLE_VALUE_ID LookupStyleValueId(std::u16string_view keyword)
 {
-    static const NameMap map = buildMap(kValueRows, std::size(kValueRows), false);
-    return find(map, LowerKey(keyword).view());
+    static const NameIndex index(kValueRows, std::size(kValueRows));
+    return index.Find(keyword);
 }
 
 const char16_t* GetStyleValueName(STYLE_VALUE_ID id)
@@ -201,8 +273,8 @@ const char16_t* GetStyleValueName(STYLE_VALUE_ID id)
 
 MEDIA_QUERY_FEATURE_ID LookupMediaQueryFeatureId(std::u16string_view name)
 {
-    static const NameMap map = buildMap(kFeatureRows, std::size(kFeatureRows), false);
-    return find(map, LowerKey(name).view());
+    static const NameIndex index(kFeatureRows, std::size(kFeatureRows));
+    return index.Find(name);
 }
 
 const char16_t* GetMediaQueryFeatureName(MEDIA_QUERY_FEATURE_ID id)

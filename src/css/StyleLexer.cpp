@@ -7,6 +7,12 @@
 
 namespace css
 {
+
+struct StyleScannerAccess
+{
+    static StyleTokenNode* AppendEmpty(StyleTokenList& list) { return list.AppendEmpty(); }
+};
+
 namespace
 {
 
@@ -56,6 +62,26 @@ bool equalsNoCase(std::u16string_view a, std::u16string_view b)
         if (lower(a[i]) != lower(b[i]))
             return false;
     return true;
+}
+
+// Tokens whose text may hold a line break: strings (an escaped break), url(...),
+// "! important" and the colour and rect functions (spaces between the parts).
+bool mayHoldLineBreak(int32_t kind)
+{
+    switch (kind)
+    {
+    case STRING:
+    case URI:
+    case IMPORTANT_SYM:
+    case RGB:
+    case RGBA:
+    case HSL:
+    case HSLA:
+    case RECT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 struct Match
@@ -443,31 +469,37 @@ void Scanner::Run(StyleTokenList& list)
         p = 1;
 
     auto emit = [&](int32_t kind, size_t start, size_t len) {
-        for (size_t i = lineCounted; i < start; ++i)
+        // Line breaks lie in the gaps and in the few tokens that may span lines; the text of
+        // any other token need not be searched.
+        size_t from = prev && !mayHoldLineBreak(prev->token.type) ? gapStart : lineCounted;
+        for (size_t i = from; i < start; ++i)
             line += m_s[i] == u'\n';
         lineCounted = start;
         std::u16string_view gap = m_s.substr(gapStart, start - gapStart);
-        StyleToken token;
+        // Filled in place: the node's strings are written once, never moved.
+        StyleTokenNode* node = StyleScannerAccess::AppendEmpty(list);
+        StyleToken& token = node->token;
         token.type = kind;
-        token.text.assign(m_s.substr(start, len));
+        // The node's strings are empty: appending is the cheapest way to fill them.
+        token.text.append(m_s.data() + start, len);
         token.offset = static_cast<int32_t>(start);
         token.line = line;
         if (!prev)
-            token.leading.assign(gap);
-        else
+            token.leading.append(gap.data(), gap.size());
+        else if (!gap.empty())
         {
             size_t split = 0;
             while (split < gap.size() && !isLineBreak(gap[split]))
                 ++split;
             if (split < gap.size())
             {
-                prev->token.trailing.assign(gap.substr(0, split + 1));
-                token.leading.assign(gap.substr(split + 1));
+                prev->token.trailing.append(gap.data(), split + 1);
+                token.leading.append(gap.data() + split + 1, gap.size() - split - 1);
             }
             else
-                prev->token.trailing.assign(gap);
+                prev->token.trailing.append(gap.data(), gap.size());
         }
-        prev = list.Append(std::move(token));
+        prev = node;
         gapStart = start + len;
     };
 
@@ -588,12 +620,45 @@ void Scanner::Run(StyleTokenList& list)
 
 } // namespace
 
+namespace
+{
+
+// A unit of one to four characters packed into one number, letters folded; 0 for a unit
+// that cannot be one of the table's (too long, or a character outside ASCII).
+constexpr uint64_t packUnit(std::u16string_view unit)
+{
+    if (unit.empty() || unit.size() > 4)
+        return 0;
+    uint64_t key = 0;
+    for (char16_t c : unit)
+    {
+        if (c > 0x7F)
+            return 0;
+        key = key << 8 | lower(c);
+    }
+    return key | uint64_t{unit.size()} << 56;
+}
+
+constexpr std::array<uint64_t, std::size(kDimensionUnits)> packUnits()
+{
+    std::array<uint64_t, std::size(kDimensionUnits)> keys{};
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = packUnit(kDimensionUnits[i]);
+    return keys;
+}
+
+// Every number with a unit asks for its unit: whole-number comparisons instead of strings.
+constexpr std::array<uint64_t, std::size(kDimensionUnits)> kPackedUnits = packUnits();
+
+} // namespace
+
 int32_t DimensionKindOfUnit(std::u16string_view unit)
 {
-    if (unit.size() < 1 || unit.size() > 4)
+    uint64_t key = packUnit(unit);
+    if (!key)
         return 0;
-    for (size_t i = 0; i < std::size(kDimensionUnits); ++i)
-        if (equalsNoCase(unit, kDimensionUnits[i]))
+    for (size_t i = 0; i < kPackedUnits.size(); ++i)
+        if (kPackedUnits[i] == key)
             return DIM_FIRST + static_cast<int32_t>(i);
     return 0;
 }
@@ -608,6 +673,8 @@ void LexStyleText(std::u16string_view text, StyleTokenList& list)
 {
     if (text.empty())
         return;
+    // About one token for every four characters in real sheets.
+    list.Reserve(text.size() / 4 + 2);
     Scanner(text).Run(list);
 }
 

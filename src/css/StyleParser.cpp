@@ -86,6 +86,152 @@ std::u16string pseudoName(const StyleTokenNode* n)
     return name;
 }
 
+// Copies a media query list that stands alone on its token list (as a clone does): the
+// copy gets a token list of its own holding copies of those tokens, exactly what parsing
+// the same text again gives, at a fraction of the cost. Every rule of an @media block
+// carries such a copy. Null when the tree holds anything this does not copy.
+class MediaTreeCopier
+{
+public:
+    static constexpr size_t kMostTokens = 64;
+
+    static std::unique_ptr<MediaQueryList> Copy(const MediaQueryList& model)
+    {
+        StyleTokenList* from = model.GetTokenList();
+        if (!from || from->IsEmpty() || from->GetCount() > kMostTokens ||
+            model.GetFirstToken() != from->First() || model.GetLastToken() != from->Last())
+            return nullptr;
+        MediaTreeCopier copier(*from);
+        std::unique_ptr<MediaQueryList> out(copier.list(model));
+        copier.m_list->ReleaseHold();
+        if (copier.m_failed)
+            return nullptr;
+        return out;
+    }
+
+private:
+    explicit MediaTreeCopier(const StyleTokenList& from) : m_list(new StyleTokenList), m_fromList(&from)
+    {
+        m_list->AddHold();
+        m_list->Reserve(from.GetCount());
+        for (StyleTokenNode* n = from.First(); n && m_count < kMostTokens; n = StyleTokenList::Next(n))
+        {
+            m_old[m_count] = n;
+            m_new[m_count++] = m_list->AppendCopy(n->token);
+        }
+    }
+
+    StyleTokenNode* map(const StyleTokenNode* node)
+    {
+        if (!node)
+            return nullptr;
+        for (size_t i = 0; i < m_count; ++i)
+            if (m_old[i] == node)
+                return m_new[i];
+        m_failed = true;
+        return nullptr;
+    }
+
+    void base(const StyleSheetElement& from, StyleSheetElement& to)
+    {
+        if (from.GetPeer() || !from.GetMediaContexts().empty() || from.GetTokenList() != m_fromList)
+            m_failed = true;
+        to.SetTokenList(m_list);
+        to.SetTokens(map(from.GetFirstToken()), map(from.GetLastToken()));
+    }
+
+    Value* value(const Value& from)
+    {
+        auto* to = new Value;
+        base(from, *to);
+        if (from.m_nested)
+            m_failed = true;
+        to->m_signToken = map(from.m_signToken);
+        to->m_valueToken = map(from.m_valueToken);
+        to->m_kind = from.m_kind;
+        to->m_unit = from.m_unit;
+        std::copy(std::begin(from.m_colour), std::end(from.m_colour), std::begin(to->m_colour));
+        to->m_number = from.m_number;
+        return to;
+    }
+
+    ValueList* values(const ValueList& from)
+    {
+        auto* to = new ValueList;
+        base(from, *to);
+        for (size_t i = 0; i < from.GetCount(); ++i)
+            to->AppendParsed(value(*from.GetItem(i)));
+        return to;
+    }
+
+    MediaQueryExpr* expression(const MediaQueryExpr& from)
+    {
+        auto* to = new MediaQueryExpr;
+        base(from, *to);
+        to->m_comparison = from.m_comparison;
+        to->m_feature = from.m_feature;
+        to->m_flags = from.m_flags;
+        to->m_featureToken = map(from.m_featureToken);
+        if (from.m_value)
+        {
+            to->m_value.reset(values(*from.m_value));
+            to->m_value->SetParent(to);
+        }
+        return to;
+    }
+
+    MediaQuery* query(const MediaQuery& from)
+    {
+        auto* to = new MediaQuery;
+        base(from, *to);
+        to->m_complete = from.m_complete;
+        to->m_not = from.m_not;
+        to->m_only = from.m_only;
+        if (from.m_mediaType)
+        {
+            to->m_mediaType.reset(value(*from.m_mediaType));
+            to->m_mediaType->SetParent(to);
+        }
+        if (from.m_expressions)
+        {
+            auto* expressions = new MediaQueryExprList;
+            base(*from.m_expressions, *expressions);
+            for (size_t i = 0; i < from.m_expressions->GetCount(); ++i)
+                expressions->AppendParsed(expression(*from.m_expressions->GetItem(i)));
+            to->m_expressions.reset(expressions);
+            expressions->SetParent(to);
+        }
+        return to;
+    }
+
+    MediaQueryList* list(const MediaQueryList& from)
+    {
+        auto* to = new MediaQueryList;
+        base(from, *to);
+        for (size_t i = 0; i < from.GetCount(); ++i)
+            to->AppendParsed(query(*from.GetItem(i)));
+        return to;
+    }
+
+    StyleTokenList* m_list;
+    const StyleTokenList* m_fromList;
+    const StyleTokenNode* m_old[kMostTokens];
+    StyleTokenNode* m_new[kMostTokens];
+    size_t m_count = 0;
+    bool m_failed = false;
+};
+
+// The media of a rule in an @media block: a copy of `model` (the media of an earlier rule of
+// the block), else a clone parsed from `source`.
+std::unique_ptr<MediaQueryList> mediaForRule(const MediaQueryList* model, const MediaQueryList& source)
+{
+    if (model)
+        if (std::unique_ptr<MediaQueryList> copy = MediaTreeCopier::Copy(*model))
+            return copy;
+    std::unique_ptr<StyleSheetElement> clone = source.Clone();
+    return std::unique_ptr<MediaQueryList>(static_cast<MediaQueryList*>(clone.release()));
+}
+
 } // namespace
 
 bool IsKnownPseudoClass(std::u16string_view lowerName)
@@ -104,6 +250,7 @@ namespace StyleParser
 UnderConstructionStack::UnderConstructionStack(std::u16string_view text) : m_tokens(new StyleTokenList(text))
 {
     m_tokens->AddHold();
+    m_stack.reserve(16);
     m_current = m_tokens->First();
     m_type = kindOf(m_current);
 }
@@ -376,14 +523,17 @@ bool UnderConstructionStack::parseMediaBlock(StyleSheet* sheet, RuleList* rules)
     advance();
     skipJunk();
     Rule* firstRule = nullptr;
+    const MediaQueryList* model = nullptr;
     while (m_current && m_type != u'}')
     {
         Rule* rule = parseRule();
         if (rule)
         {
-            std::unique_ptr<StyleSheetElement> copy = media->Clone();
-            if (copy)
-                rule->SetMedia(std::unique_ptr<MediaQueryList>(static_cast<MediaQueryList*>(copy.release())));
+            if (std::unique_ptr<MediaQueryList> copy = mediaForRule(model, *media))
+            {
+                rule->SetMedia(std::move(copy));
+                model = rule->m_media.get();
+            }
             rule->GetMediaContexts().push_back({text, number, firstRule ? nullptr : block});
             if (!firstRule)
                 firstRule = rule;
@@ -437,11 +587,7 @@ bool UnderConstructionStack::ParseMediaBlockInto(RuleList& container)
                         rule->SetMedia(std::move(media));
                     else if (MediaQueryList* model =
                                  container.GetItem(container.GetCount() - 1)->m_media.get())
-                    {
-                        std::unique_ptr<StyleSheetElement> copy = model->Clone();
-                        rule->SetMedia(
-                            std::unique_ptr<MediaQueryList>(static_cast<MediaQueryList*>(copy.release())));
-                    }
+                        rule->SetMedia(mediaForRule(model, *model));
                     first = false;
                     container.AppendParsed(rule);
                 }
@@ -618,7 +764,9 @@ Declaration* UnderConstructionStack::parseDeclaration(bool& ok)
     if (disabled)
         advance();
     d->m_nameToken = m_current;
-    d->m_property = LookupStylePropertyId(unescapeName(m_current->token.text));
+    const std::u16string& name = m_current->token.text;
+    d->m_property = LookupStylePropertyId(name.find(u'\\') == std::u16string::npos ? std::u16string_view(name)
+                                                                                   : unescapeName(name));
     advance();
     if (m_type == DISABLED_CLOSE)
         advance();
@@ -761,6 +909,7 @@ FullSelector* UnderConstructionStack::parseFullSelector()
 {
     auto* selector = new FullSelector;
     push(selector);
+    selector->m_combinators.reserve(4);
     while (canBeginSimpleSelector())
     {
         SimpleSelector* simple = parseSimpleSelector();

@@ -3,6 +3,7 @@
 #include "css/StyleParser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -506,7 +507,14 @@ double leadingNumber(std::u16string_view text)
         else
             break;
     }
-    return ascii.empty() ? 0.0 : std::strtod(ascii.c_str(), nullptr);
+    if (ascii.empty())
+        return 0.0;
+    // from_chars reads the same digits as strtod in the "C" locale, many times faster;
+    // what it refuses (no digits, out of range) goes to strtod as before.
+    double value = 0;
+    auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    (void)end;
+    return error == std::errc() ? value : std::strtod(ascii.c_str(), nullptr);
 }
 
 // Length and time unit codes of a value, by dimension token code.
@@ -1520,8 +1528,14 @@ bool ReplaceStyleElement(StyleSheetElement* old, std::unique_ptr<StyleSheetEleme
         newFirst->token.leading = oldFirst->token.leading;
     if (oldLast && newLast && newLast->token.trailing.empty())
         newLast->token.trailing = oldLast->token.trailing;
+    // When `old` alone holds its list (a rule's own copy of its block's media), deleting it
+    // would free the list the replacement is about to join.
+    list->AddHold();
     if (!parent->ReplaceChild(old, incoming))
+    {
+        list->ReleaseHold();
         return false; // `old` was deleted only on success
+    }
     replacement.release();
     incoming->AdoptTokens(list, after);
     incoming->SetParent(parent);
@@ -1531,6 +1545,7 @@ bool ReplaceStyleElement(StyleSheetElement* old, std::unique_ptr<StyleSheetEleme
         parent->OnTokensRemoved(oldFirst, oldLast);
         list->RemoveRange(oldFirst, oldLast);
     }
+    list->ReleaseHold();
     return true;
 }
 

@@ -63,6 +63,8 @@ using StyleElementCallback = bool (*)(StyleSheetElement* element, void* context)
 class StyleSheetElement
 {
 public:
+    ZV_STYLE_POOLED_ALLOCATION
+
     StyleSheetElement() = default;
     StyleSheetElement(const StyleSheetElement&) = delete;
     StyleSheetElement& operator=(const StyleSheetElement&) = delete;
@@ -141,6 +143,92 @@ bool CompareTextNoCase(const StyleSheetElement* a, const StyleSheetElement* b);
 StyleSheetElement* FindAncestorOfKind(StyleSheetElement* element, int32_t kind);
 StyleTokenNode* GetTokenBefore(const StyleSheetElement* element);
 
+// The children of a list element, with the part of std::vector's interface the lists use.
+// The first few live inside the element: most lists of a parsed sheet hold one to four
+// children and need no heap block of their own.
+class StyleElementItems
+{
+public:
+    using value_type = StyleSheetElement*;
+    using iterator = StyleSheetElement**;
+    using const_iterator = StyleSheetElement* const*;
+
+    StyleElementItems() = default;
+    StyleElementItems(const StyleElementItems&) = delete;
+    StyleElementItems& operator=(const StyleElementItems&) = delete;
+    ~StyleElementItems()
+    {
+        if (m_data != m_inline)
+            FreeStyleBlock(m_data, m_capacity * sizeof(StyleSheetElement*));
+    }
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    size_t capacity() const { return m_capacity; }
+    iterator begin() { return m_data; }
+    iterator end() { return m_data + m_size; }
+    const_iterator begin() const { return m_data; }
+    const_iterator end() const { return m_data + m_size; }
+    StyleSheetElement*& operator[](size_t index) { return m_data[index]; }
+    StyleSheetElement* operator[](size_t index) const { return m_data[index]; }
+
+    void reserve(size_t count)
+    {
+        if (count > m_capacity)
+            grow(count);
+    }
+    void push_back(StyleSheetElement* item)
+    {
+        if (m_size == m_capacity)
+            grow(2 * m_capacity);
+        m_data[m_size++] = item;
+    }
+    iterator insert(iterator position, StyleSheetElement* item)
+    {
+        size_t index = static_cast<size_t>(position - m_data);
+        if (m_size == m_capacity)
+            grow(2 * m_capacity);
+        for (size_t i = m_size; i > index; --i)
+            m_data[i] = m_data[i - 1];
+        m_data[index] = item;
+        ++m_size;
+        return m_data + index;
+    }
+    iterator erase(iterator position)
+    {
+        for (iterator i = position; i + 1 < end(); ++i)
+            *i = *(i + 1);
+        --m_size;
+        return position;
+    }
+    void resize(size_t count)
+    {
+        reserve(count);
+        for (size_t i = m_size; i < count; ++i)
+            m_data[i] = nullptr;
+        m_size = count;
+    }
+    void clear() { m_size = 0; }
+
+private:
+    void grow(size_t count)
+    {
+        auto* data = static_cast<StyleSheetElement**>(AllocateStyleBlock(count * sizeof(StyleSheetElement*)));
+        for (size_t i = 0; i < m_size; ++i)
+            data[i] = m_data[i];
+        if (m_data != m_inline)
+            FreeStyleBlock(m_data, m_capacity * sizeof(StyleSheetElement*));
+        m_data = data;
+        m_capacity = count;
+    }
+
+    static constexpr size_t kInline = 4;
+    StyleSheetElement** m_data = m_inline;
+    size_t m_size = 0;
+    size_t m_capacity = kInline;
+    StyleSheetElement* m_inline[kInline];
+};
+
 // Common part of the list classes: an ordered, owned array of children.
 class StyleSheetElementArrayBase : public StyleSheetElement
 {
@@ -183,7 +271,7 @@ public:
     void RemoveBlockItems(StyleSheetElement* block, int32_t number);
 
 protected:
-    std::vector<StyleSheetElement*> m_items;
+    StyleElementItems m_items;
 };
 
 template <class T> class StyleSheetElementArray : public StyleSheetElementArrayBase

@@ -11,6 +11,32 @@
 namespace css
 {
 
+// Blocks for the many small objects of a parsed sheet (tree elements, token chunks, child
+// arrays). A large sheet makes hundreds of thousands of them; cut in order from per-thread
+// slabs they cost far less than heap blocks to make and free, and a tree's memory lies in
+// the order it is walked. A block may be freed on any thread; a slab is reused once all
+// its blocks are freed. The size given back must be the size asked for.
+void* AllocateStyleBlock(size_t size);
+void FreeStyleBlock(void* block, size_t size) noexcept;
+
+// Class-level allocation through the block pool; `delete` on a base with a virtual
+// destructor hands over the real size.
+#define ZV_STYLE_POOLED_ALLOCATION                                                                           \
+    static void* operator new(size_t size)                                                                   \
+    {                                                                                                        \
+        return ::css::AllocateStyleBlock(size);                                                              \
+    }                                                                                                        \
+    static void* operator new(size_t, void* place) noexcept                                                  \
+    {                                                                                                        \
+        return place;                                                                                        \
+    }                                                                                                        \
+    static void operator delete(void* block, size_t size) noexcept                                           \
+    {                                                                                                        \
+        ::css::FreeStyleBlock(block, size);                                                                  \
+    }                                                                                                        \
+    static void operator delete(void*, void*) noexcept                                                       \
+    {}
+
 // One node of the token list; elements of a style tree identify tokens by node.
 struct StyleTokenNode
 {
@@ -21,10 +47,14 @@ struct StyleTokenNode
 
 // The tokens of one CSS text, doubly linked between two sentinels. Whitespace and
 // comments ride on the tokens, so joining every token's leading text, text and
-// trailing text gives the scanned text back.
+// trailing text gives the scanned text back. The list owns its nodes, which live in
+// chunks of the list (so a scan writes, and a walk reads, memory in order); a removed
+// node's place is reused by the next insertion, and splicing hands the chunks over.
 class StyleTokenList
 {
 public:
+    ZV_STYLE_POOLED_ALLOCATION
+
     StyleTokenList();
     explicit StyleTokenList(std::u16string_view text);
     ~StyleTokenList();
@@ -53,6 +83,8 @@ public:
 
     // Appends a token; the list owns it.
     StyleTokenNode* Append(StyleToken token);
+    // Appends a copy of a token.
+    StyleTokenNode* AppendCopy(const StyleToken& token);
     // Links a new token after `after` (at the front for null).
     StyleTokenNode* InsertAfter(StyleTokenNode* after, StyleToken token);
     // Unlinks and frees first..last (inclusive).
@@ -63,6 +95,9 @@ public:
     void PrependTokens(StyleTokenList& source) { SpliceAfter(nullptr, source); }
     // True when `a` stands at or before `b` (both in this list).
     static bool IsAtOrBefore(const StyleTokenNode* a, const StyleTokenNode* b);
+    // Makes room for `nodes` more nodes in one chunk (up to a chunk's size), so that a
+    // scan of a short text takes no more memory than it needs.
+    void Reserve(size_t nodes);
     // Recomputes offsets and lines from the token texts, after an edit.
     void Renumber();
 
@@ -78,7 +113,16 @@ public:
     int GetHoldCount() const { return m_holds; }
 
 private:
+    struct Chunk;
+
     void Clear();
+    // A constructed, empty node, unlinked.
+    StyleTokenNode* TakePlace();
+    StyleTokenNode* NewNode(StyleToken&& token);
+    // An empty token linked in at the end, for the scanner to fill in place.
+    StyleTokenNode* AppendEmpty();
+    friend struct StyleScannerAccess;
+    void FreeNode(StyleTokenNode* node) noexcept;
 
     StyleTokenNode m_head;
     StyleTokenNode m_tail;
@@ -86,6 +130,8 @@ private:
     int m_refs = 0;
     int m_holds = 0;
     std::u16string m_looseText;
+    Chunk* m_chunks = nullptr;         // newest first
+    StyleTokenNode* m_spare = nullptr; // places of removed nodes, linked through `next`
 };
 
 // The token's kind, with the stray single characters a selector needs reported as themselves.

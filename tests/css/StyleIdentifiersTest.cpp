@@ -105,3 +105,50 @@ TEST(StyleIdentifiersTest, ExtraPropertiesFromConfigurationFiles)
     EXPECT_EQ(LookupStylePropertyId(u"x-fixture-broken"), 0);
     EXPECT_EQ(LoadExtraStyleProperties(ZV_FIXTURES_DIR "/css/no-such-folder"), 0u);
 }
+
+// Every name of the tables is found from its own spelling and from a case-changed one, a
+// name that repeats an earlier row answers that row, and near misses answer nothing.
+TEST(StyleIdentifiersTest, EveryTableNameIsFoundInAnyCase)
+{
+    auto upper = [](std::u16string s) {
+        for (char16_t& c : s)
+            if (c >= u'a' && c <= u'z')
+                c = static_cast<char16_t>(c - 32);
+        return s;
+    };
+    struct Table
+    {
+        const char* name;
+        int32_t count;
+        const char16_t* (*nameOf)(int32_t);
+        int32_t (*lookup)(std::u16string_view);
+    };
+    const Table tables[] = {
+        {"properties", kStylePropertyCount, &GetStylePropertyName, &LookupStylePropertyId},
+        {"values", kStyleValueKeywordCount, &GetStyleValueName, &LookupStyleValueId},
+        {"media features", kMediaQueryFeatureCount, &GetMediaQueryFeatureName, &LookupMediaQueryFeatureId},
+    };
+    for (const Table& t : tables)
+    {
+        SCOPED_TRACE(t.name);
+        for (int32_t id = 1; id <= t.count; ++id)
+        {
+            const char16_t* name = t.nameOf(id);
+            if (!name || !*name)
+                continue;
+            int32_t first = id;
+            for (int32_t earlier = 1; earlier < id; ++earlier)
+                if (const char16_t* other = t.nameOf(earlier); other && EqualsNoCase(other, name))
+                {
+                    first = earlier;
+                    break;
+                }
+            std::u16string text(name);
+            EXPECT_EQ(t.lookup(text), first) << std::string(text.begin(), text.end());
+            EXPECT_EQ(t.lookup(upper(text)), first);
+        }
+        EXPECT_EQ(t.lookup(u""), 0);
+        EXPECT_EQ(t.lookup(u"zz-no-such-name"), 0);
+        EXPECT_EQ(t.lookup(std::u16string(200, u'a')), 0);
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace css;
 using StyleParser::UnderConstructionStack;
@@ -317,4 +318,127 @@ TEST(StyleParserTest, RemovingAMediaBlock)
     EXPECT_EQ(sheet->GetMediaContexts()[0].text, u"screen");
     sheet->Format(0); // nothing left points at the removed tokens
     EXPECT_EQ(sheet->GetRules()->GetCount(), 3u);
+}
+
+namespace
+{
+
+// Kinds, texts and the values the media code reads, of every element below `element`.
+std::u16string dumpMedia(StyleSheetElement* element)
+{
+    std::u16string out;
+    struct Walk
+    {
+        static bool visit(StyleSheetElement* e, void* context)
+        {
+            auto& text = *static_cast<std::u16string*>(context);
+            text += u"[" + std::u16string(GetStyleElementKindName(e->GetKind())) + u":" + e->GetSourceText();
+            if (auto* value = dynamic_cast<Value*>(e))
+                text += u" kind " + u16(std::to_string(value->m_kind)) + u" number " +
+                        u16(std::to_string(value->m_number)) + (value->m_nested ? u" nested" : u"");
+            if (auto* expr = dynamic_cast<MediaQueryExpr*>(e))
+                text += u" feature " + u16(std::to_string(expr->m_feature)) + u" comparison " +
+                        u16(std::to_string(expr->m_comparison)) + u" flags " +
+                        u16(std::to_string(expr->m_flags));
+            if (auto* query = dynamic_cast<MediaQuery*>(e))
+                text += std::u16string(query->m_not ? u" not" : u"") + (query->m_only ? u" only" : u"") +
+                        (query->m_complete ? u" complete" : u"");
+            e->ForEachChild(&visit, context);
+            text += u"]";
+            return true;
+        }
+    };
+    Walk::visit(element, &out);
+    return out;
+}
+
+bool onList(StyleSheetElement* e, void* list)
+{
+    return e->GetTokenList() == list && e->ForEachChild(&onList, list);
+}
+
+} // namespace
+
+// Each rule of an @media block owns media of its own, on a token list of its own, exactly as
+// parsing the block's query text again gives it; editing one rule's media touches nothing else.
+TEST(StyleParserTest, EveryRuleOfAMediaBlockOwnsItsMedia)
+{
+    std::u16string longQuery = u"screen";
+    for (int i = 0; i < 20; ++i)
+        longQuery += u" and (min-width: " + u16(std::to_string(i)) + u"px)";
+    struct Case
+    {
+        const char* name;
+        std::u16string query;
+    };
+    const Case cases[] = {
+        {"type and features", u"only screen and (min-width: 768px) and (max-width:1024px), print"},
+        {"comments and ratio", u"/* c */ not print and (min-aspect-ratio: 16/9) /* d */"},
+        {"colour function", u"screen and (color: rgb(1, 2, 3))"},
+        {"long query", longQuery},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::u16string text =
+            u"@media " + c.query + u" {\n a { b: c }\n d { e: f }\n g { h: i } }\nz { y: x }";
+        UnderConstructionStack builder(text);
+        std::unique_ptr<StyleSheet> sheet = builder.BuildStyleSheet();
+        ASSERT_EQ(sheet->GetRules()->GetCount(), 4u);
+        ASSERT_EQ(sheet->GetMediaContexts().size(), 1u);
+        std::unique_ptr<StyleSheetElement> clone = sheet->GetMediaContexts()[0].block->m_media->Clone();
+        ASSERT_NE(clone, nullptr);
+        std::vector<StyleTokenList*> lists;
+        for (size_t i = 0; i < 3; ++i)
+        {
+            Rule* rule = sheet->GetRules()->GetItem(i);
+            MediaQueryList* media = rule->m_media.get();
+            ASSERT_NE(media, nullptr);
+            EXPECT_EQ(media->GetParent(), rule);
+            EXPECT_EQ(dumpMedia(media), dumpMedia(clone.get()));
+            EXPECT_EQ(media->GetTokenList()->GetText(), clone->GetTokenList()->GetText());
+            EXPECT_EQ(media->GetTokenList()->GetCount(), clone->GetTokenList()->GetCount());
+            EXPECT_TRUE(onList(media, media->GetTokenList()));
+            EXPECT_NE(media->GetTokenList(), sheet->GetTokenList());
+            for (StyleTokenList* other : lists)
+                EXPECT_NE(media->GetTokenList(), other);
+            lists.push_back(media->GetTokenList());
+        }
+        EXPECT_EQ(sheet->GetRules()->GetItem(3)->m_media, nullptr);
+
+        std::u16string before = dumpMedia(sheet->GetRules()->GetItem(2)->m_media.get());
+        ASSERT_TRUE(SetMediaFromText(sheet->GetRules()->GetItem(1)->m_media.get(), u"handheld"));
+        MediaQueryList* edited = sheet->GetRules()->GetItem(1)->m_media.get();
+        ASSERT_EQ(edited->GetCount(), 1u);
+        EXPECT_EQ(edited->GetItem(0)->GetFirstToken()->token.text, u"handheld");
+        EXPECT_EQ(dumpMedia(sheet->GetRules()->GetItem(2)->m_media.get()), before);
+        EXPECT_EQ(sheet->GetWholeText(), text);
+    }
+}
+
+// Trees are built from blocks each thread keeps: a sheet may outlive the thread that built
+// it and be freed on another, and the memory it held is reused intact.
+TEST(StyleParserTest, SheetsOutliveAndChangeThreads)
+{
+    std::u16string text = u"@media screen {\n";
+    for (int i = 0; i < 400; ++i)
+        text += u"div.c" + u16(std::to_string(i)) + u" > a:hover, p { color: #3a3a3a; margin: 0 auto }\n";
+    text += u"}\n";
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<StyleSheet> first, second;
+        std::thread builder([&] { first = UnderConstructionStack(text).BuildStyleSheet(); });
+        builder.join();
+        std::thread other([&] {
+            first.reset();
+            second = UnderConstructionStack(text).BuildStyleSheet();
+        });
+        other.join();
+
+        std::unique_ptr<StyleSheet> third = UnderConstructionStack(text).BuildStyleSheet();
+        ASSERT_EQ(second->GetRules()->GetCount(), 400u);
+        EXPECT_EQ(second->GetWholeText(), text);
+        EXPECT_EQ(third->GetWholeText(), text);
+        EXPECT_EQ(third->GetRules()->GetItem(399)->m_media->GetItem(0)->GetSourceText(), u"screen ");
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -224,4 +225,59 @@ TEST(StyleTokenListTest, HostileInputRoundTrips)
         StyleTokenList list(text);
         EXPECT_EQ(list.GetText(), text);
     }
+}
+
+// Nodes live in their list's chunks: a removed node's place is reused, a list grown by
+// many insertions takes new chunks, and a splice hands the source's chunks to the target,
+// which keeps the nodes after the source is gone.
+TEST(StyleTokenListTest, EditsAndSplicesKeepEveryNode)
+{
+    auto target = std::make_unique<StyleTokenList>(u"a b c d");
+    {
+        StyleTokenList source(u"x /* a comment long enough to leave the string's own buffer */ y z");
+        target->SpliceAfter(target->First(), source);
+        EXPECT_TRUE(source.IsEmpty());
+    }
+    EXPECT_EQ(target->GetText(),
+              u"a x /* a comment long enough to leave the string's own buffer */ y zb c d");
+    StyleTokenNode* x = StyleTokenList::Next(target->First());
+    target->RemoveRange(x, StyleTokenList::Next(StyleTokenList::Next(x)));
+    EXPECT_EQ(target->GetText(), u"a b c d");
+
+    std::u16string expected = u"a ";
+    StyleTokenNode* at = target->First();
+    for (int i = 0; i < 700; ++i)
+    {
+        std::u16string name = u"name-long-enough-for-the-heap-" + std::u16string(1, u'a' + i % 26);
+        at = target->InsertAfter(at, StyleToken{IDENT, u"", u" ", name, 0, 0});
+        expected += name + u" ";
+    }
+    expected += u"b c d";
+    EXPECT_EQ(target->GetCount(), 704u);
+    EXPECT_EQ(target->GetText(), expected);
+
+    StyleTokenList taker;
+    taker.SpliceAfter(nullptr, *target);
+    target.reset();
+    taker.Append(StyleToken{IDENT, u" ", u"", u"e", 0, 0});
+    EXPECT_EQ(taker.GetText(), expected + u" e");
+    taker.RemoveRange(taker.First(), taker.Last());
+    EXPECT_TRUE(taker.IsEmpty());
+    taker.Append(StyleToken{IDENT, u"", u"", u"f", 0, 0});
+    EXPECT_EQ(taker.GetText(), u"f");
+}
+
+TEST(StyleTokenListTest, DimensionUnitsInAnyCase)
+{
+    for (size_t i = 0; i < std::size(kDimensionUnits); ++i)
+    {
+        std::u16string unit(kDimensionUnits[i]);
+        SCOPED_TRACE(std::string(unit.begin(), unit.end()));
+        EXPECT_EQ(DimensionKindOfUnit(unit), DIM_FIRST + static_cast<int32_t>(i));
+        for (char16_t& c : unit)
+            c = static_cast<char16_t>(c - 32);
+        EXPECT_EQ(DimensionKindOfUnit(unit), DIM_FIRST + static_cast<int32_t>(i));
+    }
+    for (std::u16string_view other : {u"", u"pxx", u"p", u"dppxx", u"p\u00f8", u"\u0170x", u"p-"})
+        EXPECT_EQ(DimensionKindOfUnit(other), 0) << std::string(other.begin(), other.end());
 }
