@@ -1242,6 +1242,13 @@ HTMLParser::State HTMLParser::BangState()
             return Stop;
         return end == kEOF ? End : Text;
     };
+    if (m_context->xmlSyntax)
+    {
+        const char16_t first = Get();
+        Unget(first);
+        if (IsLetter(first))
+            return report(ReadXmlDeclaration(text));
+    }
     if (m_options & LockAwareDeclarations)
         return report(ReadLockAwareDeclaration(text, 0));
 
@@ -1366,6 +1373,61 @@ char16_t HTMLParser::ReadComment(std::u16string& text, std::u16string& stray, bo
         }
         text.push_back(c);
         afterSpace = IsSpace(c);
+    }
+}
+
+bool HTMLParser::ReadThrough(const char16_t* word, std::u16string& text)
+{
+    const std::size_t n = std::char_traits<char16_t>::length(word);
+    while (true)
+    {
+        const char16_t c = Get();
+        if (c == kEOF)
+            return false;
+        text.push_back(c);
+        if (text.size() >= n && text.compare(text.size() - n, n, word) == 0)
+            return true;
+    }
+}
+
+// XML knows no " --" comments in a declaration: literals are quoted anywhere, and the comments
+// and instructions of the internal subset are taken whole, so "]", ">" and " --" in them end nothing.
+char16_t HTMLParser::ReadXmlDeclaration(std::u16string& text)
+{
+    bool inSubset = false;
+    while (true)
+    {
+        const char16_t c = Get();
+        if (c == kEOF)
+            return kEOF;
+        if (c == u'>' && !inSubset)
+            return c;
+        text.push_back(c);
+        if (c == u'"' || c == u'\'')
+        {
+            const char16_t quote[2] = {c, 0};
+            if (!ReadThrough(quote, text))
+                return kEOF;
+        }
+        else if (c == u'[' && !inSubset)
+            inSubset = true;
+        else if (c == u']' && inSubset)
+            inSubset = false;
+        else if (c == u'<' && inSubset)
+        {
+            if (TryWord(u"!--", false, true))
+            {
+                text += u"!--";
+                if (!ReadThrough(u"-->", text))
+                    return kEOF;
+            }
+            else if (TryWord(u"?", false, true))
+            {
+                text.push_back(u'?');
+                if (!ReadThrough(u"?>", text))
+                    return kEOF;
+            }
+        }
     }
 }
 
@@ -1565,8 +1627,36 @@ bool HTMLParser::ReadConditionalComment(std::u16string& text)
     return true;
 }
 
+// In XML an instruction ends only at "?>": its data may hold "<" and ">".
+HTMLParser::State HTMLParser::XmlQuestionState()
+{
+    std::u16string text;
+    const bool closed = ReadThrough(u"?>", text);
+    if (closed)
+    {
+        text.resize(text.size() - 2);
+        if (m_context->FlushText() &&
+            m_context->AddDirective(2, text.c_str(), static_cast<int>(text.size()), 0))
+            return Text;
+        text += u"?>";
+    }
+    else if (m_context->AcceptUnclosedProcessingInstruction(text.c_str()))
+    {
+        // Kept as an unclosed instruction, so that it writes back as it came.
+        if (!m_context->FlushText() ||
+            !m_context->AddDirective(2, text.c_str(), static_cast<int>(text.size()), 1))
+            return Stop;
+        return End;
+    }
+    Unget(text);
+    m_invalid = u"?";
+    return Invalid;
+}
+
 HTMLParser::State HTMLParser::QuestionState()
 {
+    if (m_context->xmlSyntax)
+        return XmlQuestionState();
     std::u16string text;
     char16_t ender;
     ReadUpToLtGt(text, ender);

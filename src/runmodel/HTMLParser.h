@@ -138,6 +138,7 @@ private:
     State EndTagState(bool script);
     State BangState();
     State QuestionState();
+    State XmlQuestionState();
     State InvalidState();
     State LiteralLtState();
     int EndState();
@@ -155,6 +156,9 @@ private:
     std::u16string ReadName(char16_t first, char16_t& ender);
     char16_t ReadComment(std::u16string& text, std::u16string& stray, bool declaration);
     char16_t ReadLockAwareDeclaration(std::u16string& text, int depth);
+    char16_t ReadXmlDeclaration(std::u16string& text);
+    // Appends characters up to and including word; false at the end of input.
+    bool ReadThrough(const char16_t* word, std::u16string& text);
     bool ReadConditionalComment(std::u16string& text);
     bool ReadValue(char16_t quote, std::u16string& value, std::u16string& raw, bool& hadEntity,
                    bool& unterminated);

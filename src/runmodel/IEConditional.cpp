@@ -25,7 +25,57 @@ bool StartsWithFolded(const std::u16string& s, std::size_t at, const char16_t* w
             return false;
     return true;
 }
+
+bool StartsFolded(std::u16string_view s, std::u16string_view word)
+{
+    if (s.size() < word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (Lower(s[i]) != word[i])
+            return false;
+    return true;
+}
+
+bool EndsWith(std::u16string_view s, std::u16string_view word)
+{
+    return s.size() >= word.size() && s.substr(s.size() - word.size()) == word;
+}
 } // namespace
+
+ConditionalCommentMark ClassifyConditionalDirective(std::u16string_view text)
+{
+    if (StartsFolded(text, u"[endif]"))
+        return kConditionalEnd;
+    if (StartsFolded(text, u"--<![endif]"))
+    {
+        // Only the closer itself: "<!--<![endif]-->", white space allowed before the "--".
+        std::u16string_view rest = text.substr(11);
+        while (!rest.empty() && IsSpace(rest.front()))
+            rest.remove_prefix(1);
+        return rest == u"--" ? kConditionalEnd : kNotConditional;
+    }
+    if (!StartsFolded(text, u"[if") && !StartsFolded(text, u"--[if"))
+        return kNotConditional;
+    std::u16string_view body = text;
+    if (EndsWith(body, u"--"))
+        body.remove_suffix(2);
+    if (EndsWith(body, u"]"))
+    {
+        const std::u16string_view before = body.substr(0, body.size() - 1);
+        return before.size() >= 8 && StartsFolded(before.substr(before.size() - 8), u"<![endif")
+                   ? kConditionalFull
+                   : kConditionalStart;
+    }
+    // An opener closed at once for other browsers: the condition, then "><!" or ">" alone.
+    std::size_t close = body.find(u']');
+    if (close == std::u16string_view::npos)
+        return kNotConditional;
+    const std::u16string_view after = body.substr(close + 1);
+    if ((after == u"><!" || after == u">") &&
+        IEConditional(std::u16string(body.substr(0, close + 1))).IsValid())
+        return kConditionalStart;
+    return kNotConditional;
+}
 
 IEConditional::IEConditional(const std::u16string& input)
 {

@@ -1,7 +1,11 @@
 #include "runmodel/ParserSource.h"
 
+#include "foundation/ZVFileWrapper.h"
+#include "mfc/CMemFile.h"
 #include "runmodel/EntityCodec.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace
@@ -9,7 +13,37 @@ namespace
 bool g_japaneseSystem = false;
 // A detecting source over a file reads its raw bytes in chunks of this size.
 constexpr std::int32_t kDetectChunk = 64 * 1024;
+// A document reader as a file source sees it. The reader decodes the file to UTF-16; a memory
+// file already holds UTF-16 text and answers its reads in bytes.
+class ReaderSourceFile : public IParserSourceFile
+{
+public:
+    explicit ReaderSourceFile(ZVFileWrapper& reader) : m_reader(reader) {}
+    std::int64_t GetLength() override { return static_cast<std::int64_t>(m_reader.GetLength()); }
+    std::int64_t Read(char16_t* units, std::int64_t maxUnits) override
+    {
+        const std::int64_t bytes = std::min<std::int64_t>(maxUnits, UINT_MAX / 2) * 2;
+        const UINT got = m_reader.Read(units, static_cast<UINT>(bytes));
+        return InMemory() ? got / 2 : got;
+    }
+    std::int64_t ReadBytes(std::uint8_t* bytes, std::int64_t maxBytes) override
+    {
+        return m_reader.ReadBytes(bytes, static_cast<UINT>(std::min<std::int64_t>(maxBytes, UINT_MAX)));
+    }
+    std::int64_t GetPosition() override { return static_cast<std::int64_t>(m_reader.GetPosition()); }
+    void Seek(std::int64_t position) override { m_reader.Seek(position, CFile::begin); }
+
+private:
+    bool InMemory() const { return dynamic_cast<CMemFile*>(m_reader.GetFile()) != nullptr; }
+    ZVFileWrapper& m_reader;
+};
 } // namespace
+
+ParserSource::ParserSource(ZVFileWrapper* reader)
+    : ParserSource(reader && reader->GetFile() ? new ReaderSourceFile(*reader) : nullptr)
+{
+    m_ownedFile.reset(m_file);
+}
 
 ParserSource::ParserSource(IParserSourceFile* file) : m_file(file)
 {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+class ZVFileWrapper;
+
 // What a file source needs of the document's file: its length, its text as UTF-16 units, its
 // raw bytes, and its position. File errors are thrown as exceptions.
 class IParserSourceFile
@@ -26,6 +28,8 @@ public:
 
     ParserSource() = default;
     explicit ParserSource(IParserSourceFile* file);
+    // A source over a document reader (not owned): its decoded text, read on the first GetChar.
+    explicit ParserSource(ZVFileWrapper* reader);
     virtual ~ParserSource();
     ParserSource(const ParserSource&) = delete;
     ParserSource& operator=(const ParserSource&) = delete;
@@ -50,6 +54,7 @@ protected:
     std::int32_t m_capacity = 0;
     std::int32_t m_unitWidth = 2;
     IParserSourceFile* m_file = nullptr;
+    std::unique_ptr<IParserSourceFile> m_ownedFile; // the view of a document reader
     std::unique_ptr<std::uint8_t[]> m_ownedBuffer;
     std::int64_t m_startPosition = 0;
     std::int32_t m_textUnits = 0;

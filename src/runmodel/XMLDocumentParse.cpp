@@ -43,141 +43,6 @@ private:
 
 constexpr std::int64_t kUnclosedDirective = 404;
 
-bool IsXmlSpace(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-// Where the DOCTYPE declaration with an internal subset lies, read by XML rules: "<!" at
-// begin, "[" at subsetBegin, "]" at subsetEnd, ">" at end. The text is known to be well-formed.
-struct DoctypeSpan
-{
-    size_t begin = 0, subsetBegin = 0, subsetEnd = 0, end = 0;
-};
-
-bool FindDoctypeWithSubset(std::u16string_view text, DoctypeSpan& span)
-{
-    constexpr auto npos = std::u16string_view::npos;
-    auto skipPast = [&text](size_t& i, std::u16string_view close) {
-        const size_t at = text.find(close, i);
-        i = at == npos ? npos : at + close.size();
-        return at != npos;
-    };
-    size_t i = 0;
-    while (i < text.size())
-    {
-        const std::u16string_view rest = text.substr(i);
-        if (IsXmlSpace(rest[0]) || rest[0] == 0xFEFF)
-            ++i;
-        else if (rest.substr(0, 4) == u"<!--")
-        {
-            i += 4;
-            if (!skipPast(i, u"-->"))
-                return false;
-        }
-        else if (rest.substr(0, 2) == u"<?")
-        {
-            if (!skipPast(i, u"?>"))
-                return false;
-        }
-        else if (rest.substr(0, 9) == u"<!DOCTYPE")
-            break;
-        else
-            return false;
-    }
-    if (i >= text.size())
-        return false;
-    span.begin = i;
-    bool inSubset = false;
-    for (i += 9; i < text.size(); ++i)
-    {
-        const char16_t c = text[i];
-        if (c == u'"' || c == u'\'')
-        {
-            const size_t close = text.find(c, i + 1);
-            if (close == npos)
-                return false;
-            i = close;
-        }
-        else if (!inSubset && c == u'[')
-        {
-            inSubset = true;
-            span.subsetBegin = i;
-        }
-        else if (inSubset && text.substr(i, 4) == u"<!--")
-        {
-            i += 4;
-            if (!skipPast(i, u"-->"))
-                return false;
-            --i;
-        }
-        else if (inSubset && text.substr(i, 2) == u"<?")
-        {
-            if (!skipPast(i, u"?>"))
-                return false;
-            --i;
-        }
-        else if (inSubset && c == u']')
-        {
-            inSubset = false;
-            span.subsetEnd = i;
-        }
-        else if (!inSubset && c == u'>')
-        {
-            span.end = i;
-            return span.subsetEnd > span.subsetBegin;
-        }
-    }
-    return false;
-}
-
-// The tokenizer reads a declaration by SGML rules, under which " --" opens a comment, so the
-// comments and instructions of an internal subset can carry it past the declaration's end. The
-// source pass reads the page with the subset left out; the declaration's run then takes the
-// text as written.
-class DoctypeStandIn
-{
-public:
-    explicit DoctypeStandIn(std::u16string_view text) : m_text(text)
-    {
-        if (!FindDoctypeWithSubset(text, m_span))
-            return;
-        m_active = true;
-        m_readable.reserve(text.size());
-        m_readable.append(text.substr(0, m_span.subsetBegin));
-        m_readable.append(text.substr(m_span.subsetEnd + 1));
-    }
-    std::u16string_view Readable() const { return m_active ? std::u16string_view(m_readable) : m_text; }
-    // Gives the declaration's run its text as written; false when the pass made no such run.
-    bool Restore(RunList* content) const
-    {
-        if (!m_active)
-            return true;
-        const std::u16string_view head =
-            m_text.substr(m_span.begin + 2, m_span.subsetBegin - m_span.begin - 2);
-        const std::u16string_view tail =
-            m_text.substr(m_span.subsetEnd + 1, m_span.end - m_span.subsetEnd - 1);
-        for (Run* r = Run::GetFirstChild(content); r; r = Run::GetNextSibling(r))
-        {
-            RunDirective* directive = r->m_kind == kRunDirective ? static_cast<RunDirective*>(r) : nullptr;
-            const std::u16string_view written = directive ? std::u16string_view(directive->GetText()) : u"";
-            if (directive && written.size() == head.size() + tail.size() &&
-                written.substr(0, head.size()) == head && written.substr(head.size()) == tail)
-            {
-                directive->SetText(m_text.substr(m_span.begin + 2, m_span.end - m_span.begin - 2));
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::u16string_view m_text;
-    DoctypeSpan m_span;
-    bool m_active = false;
-    std::u16string m_readable;
-};
-
 struct RunCounts
 {
     int elements = 0;
@@ -214,9 +79,8 @@ RunCounts CountRuns(const RunList* content)
 
 // Whether the source pass followed the whole text: every element and every directive the
 // reader built was met in the text, and no declaration ran to the end of the text (a
-// well-formed page has none unclosed). Otherwise the tokenizer read some markup differently
-// (an instruction with "<" or ">" in its data), and the tree would write runs back twice or
-// lose text.
+// well-formed page has none unclosed). Otherwise the tokenizer read some markup differently,
+// and the tree would write runs back twice or lose text.
 bool SourcePassAgrees(const RunCounts& before, const RunList* content, const XMLParserContext& context)
 {
     const RunCounts after = CountRuns(content);
@@ -267,14 +131,10 @@ XMLDocumentParseStatus ParseXMLDocumentText(const char16_t* text, size_t length,
                              settings.docType, settings.document);
     const RunCounts firstPass = CountRuns(content);
     const int codePageBefore = codec ? codec->GetCodePage() : -1;
-    const DoctypeStandIn doctype(std::u16string_view(text, length));
-    const std::u16string_view readable = doctype.Readable();
-    const int walked = context.ParseText(readable.data(), static_cast<int>(readable.size()), content,
-                                         settings.parseFlags, 0);
+    const int walked = context.ParseText(text, static_cast<int>(length), content, settings.parseFlags, 0);
     out.declaredCodePage = context.GetDeclaredCodePage();
     // Ending inside markup is the normal end of a page: its last end tag.
-    if (walked < HTMLParser::EndedInMarkup || !doctype.Restore(content) ||
-        !SourcePassAgrees(firstPass, content, context))
+    if (walked < HTMLParser::EndedInMarkup || !SourcePassAgrees(firstPass, content, context))
     {
         // The page is read another way: the declaration the pass met does not count.
         if (codec)

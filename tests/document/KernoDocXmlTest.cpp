@@ -125,8 +125,6 @@ TEST_F(KernoDocXmlTest, MalformedXmlFallsBackToHtmlKeepingTheReadersMessages)
         {"element left open", "<?xml version=\"1.0\"?>\r\n<r><a>text</r>\r\n", true},
         {"undeclared entity", "<?xml version=\"1.0\"?><r>&nbsp;caf\xc3\xa9</r>", true},
         {"two document elements", "<?xml version=\"1.0\"?>\n<r/>\n<s/>\n", true},
-        // Well-formed, but the two readings disagree: no messages, still not XML.
-        {"'>' in an instruction's data", "<?xml version=\"1.0\"?><r><?pi a>b?></r>", false},
     };
     for (const Case& c : cases)
     {

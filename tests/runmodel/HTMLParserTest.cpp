@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -149,6 +150,38 @@ TEST(HTMLParserTest, DirectivesCommentsAndCData)
          "F | d0:-- a  | F | <lx:beginlock | > | F | EOF", 0, HTMLParser::LockAwareDeclarations},
         {"lock-aware triple dash", "<!--- a --- b --->", "F | d0:--- a --- b --- | F | EOF", 0,
          HTMLParser::LockAwareDeclarations},
+    };
+    CheckCases(cases, std::size(cases));
+}
+
+TEST(HTMLParserTest, XmlDeclarationsAndInstructions)
+{
+    auto xml = [](RecordingContext& c) { c.xmlSyntax = 1; };
+    auto xmlAcceptingPI = [](RecordingContext& c) {
+        c.xmlSyntax = 1;
+        c.acceptUnclosedPI = 1;
+    };
+    const char* subset = "<!DOCTYPE r [<!-- a -- ] > --><?pi ]>?><!ENTITY e \"x -- ']>'\">]><r/>";
+    const char* subsetTrace =
+        "F | d0:DOCTYPE r [<!-- a -- ] > --><?pi ]>?><!ENTITY e \"x -- ']>'\">] | F | <r | >/ | F | EOF";
+    const Case cases[] = {
+        {"'>' in an instruction's data", "<?pi a>b?>", "F | d2:pi a>b | F | EOF", 0, 0, xml},
+        {"'<' in an instruction's data", "x<?pi a<b?>y", "c:x | F | d2:pi a<b | c:y | F | EOF", 0, 0, xml},
+        {"quotes do not hide the end", "<?pi '?>'", "F | d2:pi ' | c:' | F | EOF", 0, 0, xml},
+        {"question marks before the end", "<?pi ?\?>", "F | d2:pi ? | F | EOF", 0, 0, xml},
+        {"unclosed instruction kept whole", "<?pi a>b", "pi?(pi a>b) | F | d2:pi a>b! | EOF", -1, 0,
+         xmlAcceptingPI},
+        {"unclosed instruction refused", "<?pi a>b", "pi?(pi a>b) | inv:?pi a> | c:b | F | EOF", 0, 0, xml},
+        {"internal subset", subset, subsetTrace, 0, 0, xml},
+        {"internal subset, lock-aware", subset, subsetTrace, 0, HTMLParser::LockAwareDeclarations, xml},
+        {"'>' in a system literal", "<!DOCTYPE r SYSTEM \"a>b\"><r/>",
+         "F | d0:DOCTYPE r SYSTEM \"a>b\" | F | <r | >/ | F | EOF", 0, 0, xml},
+        {"subset cut by the end of input", "<!DOCTYPE r [<!-- x", "F | d0:DOCTYPE r [<!-- x! | EOF", -1, 0,
+         xml},
+        {"comments keep their reading", "<!-- a -- -- b -->", "F | d0:-- a -- -- b -- | F | EOF", 0, 0, xml},
+        // The same markup in HTML reads as before.
+        {"html: instruction ends at '>'", "<?pi a>b?>", "pi?(pi a) | inv:?pi a> | c:b?> | F | EOF", 0},
+        {"html: declaration comment", "<!DOCTYPE r -- a -->", "F | d0:DOCTYPE r -- a -- | F | EOF", 0},
     };
     CheckCases(cases, std::size(cases));
 }
@@ -420,6 +453,10 @@ TEST(HTMLParserTest, AnyInputEndsAndKeepsItsCharacters)
         u"<",   u">",      u"</",   u"<!--",   u"-->",    u"\"",     u"'",  u"=",  u"&",  u"&amp;",
         u"#",   u"a",      u" ",    u"<p",     u"<a b",   u"/>",     u"<?", u"?>", u"<!", u"[",
         u"]]>", u"script", u"\r\n", u"\xD800", u"\xDFFF", u"\x00e9", u"\t", u"%>", u"<%", u"<![CDATA["};
+    // What XML reads by rules of its own: internal subsets and instructions.
+    const std::u16string xmlPieces[] = {u"<!DOCTYPE r [", u"]", u"<?pi", u" --", u"'>'", u"?"};
+    std::vector<std::u16string> all(std::begin(pieces), std::end(pieces));
+    all.insert(all.end(), std::begin(xmlPieces), std::end(xmlPieces));
     std::uint32_t seed = 12345;
     auto next = [&seed]() {
         seed = seed * 1103515245 + 12345;
@@ -433,15 +470,18 @@ TEST(HTMLParserTest, AnyInputEndsAndKeepsItsCharacters)
     asp.endDelimiter = u"%>";
     asp.quotes = {{u"\"", u"\""}, {u"'", u"'"}, {u"//", u""}};
     list.Add(u"<%", asp);
-    for (int round = 0; round < 4000; ++round)
+    // And read as XML, where declarations and instructions follow other rules.
+    for (int round = 0; round < 6000; ++round)
     {
         ThirdPartyDirectiveList::SetCurrent(round % 2 ? &list : nullptr);
+        const bool xml = round % 3 == 2;
+        const unsigned options = round % 4 == 3 ? unsigned{HTMLParser::LockAwareDeclarations} : 0u;
         std::u16string input;
         int n = static_cast<int>(next() % 60);
         for (int i = 0; i < n; ++i)
-            input += pieces[next() % std::size(pieces)];
+            input += all[next() % all.size()];
         int code = 0;
-        std::u16string out = EchoTokens(input, &code);
+        std::u16string out = EchoTokens(input, &code, xml, options);
         EXPECT_TRUE(code == 0 || code == -1) << round;
         EXPECT_EQ(Narrow(out), Narrow(input)) << round;
     }

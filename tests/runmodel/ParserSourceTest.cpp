@@ -1,9 +1,16 @@
 #include "runmodel/ParserSource.h"
 
+#include "foundation/ZVFileWrapper.h"
+#include "mfc/CFile.h"
+#include "mfc/CMemFile.h"
+#include "mfc/CString.h"
 #include "runmodel/EntityCodec.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -143,5 +150,59 @@ TEST(ParserSourceTest, DetectingSourceNamesCodePages)
         bytes.push_back(c);
     EXPECT_EQ(bytes.size(), 6u);
     EXPECT_EQ(overFile.DetectedCodePage(), 65001);
+}
+
+TEST(ParserSourceTest, ReaderSourceHandsOutTheDecodedText)
+{
+    const char* tmp = std::getenv("ZV_TEST_TMP");
+    const std::filesystem::path folder =
+        std::filesystem::path(tmp ? tmp : "/tmp/zv-runmodel") / "parser-source";
+    std::filesystem::create_directories(folder);
+    // Long enough that a reader answering in pieces would show.
+    std::string longText;
+    for (int i = 0; i < 40000; ++i)
+        longText += "<p>caf\xC3\xA9</p>";
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"UTF-8", "<p>caf\xC3\xA9 \xE2\x82\xAC</p>", u"<p>caf\u00e9 \u20ac</p>"},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBF"
+         "a<b>",
+         u"a<b>"},
+        {"UTF-16 with a byte-order mark", std::string("\xFF\xFEx\0<\0", 6), u"x<"},
+        {"long text", longText, CString::FromUtf8(longText).GetString()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = folder / "page.html";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        CFile file(CString::FromUtf8(path.string()), CFile::modeRead | CFile::typeBinary);
+        ZVFileWrapper reader;
+        reader.Attach(&file);
+        ParserSource source(&reader);
+        const std::u16string first = Drain(source);
+        EXPECT_EQ(first.size(), c.text.size());
+        EXPECT_TRUE(first == c.text);
+        source.Rewind();
+        EXPECT_TRUE(Drain(source) == c.text) << "the same text after a rewind";
+    }
+
+    // A memory file holds UTF-16 text already.
+    std::u16string units = u"<i>\u00e9</i>";
+    CMemFile memory(reinterpret_cast<BYTE*>(units.data()), static_cast<UINT>(units.size() * 2));
+    ZVFileWrapper memoryReader;
+    memoryReader.Attach(&memory);
+    ParserSource overMemory(&memoryReader);
+    EXPECT_TRUE(Drain(overMemory) == units);
+
+    ZVFileWrapper unattached;
+    ParserSource none(&unattached);
+    EXPECT_EQ(none.GetChar(), ParserSource::kEnd);
 }
 } // namespace

@@ -127,13 +127,25 @@ public:
         if (kind == 0)
             out += u"<!" + t + (unclosed ? u"" : u">");
         else if (kind == 2)
-            out += u"<?" + t + u"?>";
+            out += u"<?" + t + (unclosed ? u"" : u"?>");
         else
             out += t;
         return 1;
     }
-    BOOL AcceptUnclosedProcessingInstruction(const char16_t*) override { return 0; }
+    BOOL AcceptUnclosedProcessingInstruction(const char16_t*) override { return acceptUnclosedPI; }
     int Report(const char*, const char16_t*) override { return 0; }
+    BOOL BeginCData() override
+    {
+        if (xmlSyntax)
+            out += u"<![CDATA[";
+        return xmlSyntax;
+    }
+    BOOL EndCData() override
+    {
+        if (xmlSyntax)
+            out += u"]]>";
+        return xmlSyntax;
+    }
 
     bool m_keepGoing = true;
 
@@ -146,10 +158,13 @@ private:
     char16_t m_closingQuote = 0;
 };
 
-inline std::u16string EchoTokens(const std::u16string& input, int* code = nullptr)
+// xml: read as an XML context reads (the XML source pass accepts unclosed instructions).
+inline std::u16string EchoTokens(const std::u16string& input, int* code = nullptr, bool xml = false,
+                                 unsigned options = 0)
 {
     TokenEchoContext context(input);
-    HTMLParser parser(&context, 0);
+    context.xmlSyntax = context.acceptUnclosedPI = xml ? 1 : 0;
+    HTMLParser parser(&context, options);
     context.parser = &parser;
     int result = parser.Parse();
     if (code)

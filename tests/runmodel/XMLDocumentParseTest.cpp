@@ -154,6 +154,14 @@ TEST_F(XMLDocumentParseTest, MarkupDetailsWriteBack)
          "<r/>"},
         {"markup characters in comments and attribute values", "<!-- <r> --><r a=\">\"><!-- a<b -->--></r>",
          "<r></>"},
+        {"'>' in an instruction's data", "<r><?pi a>b?></r>", "<r></>"},
+        {"'<' in an instruction's data", "<r>x<?pi a<b?>y</r>", "<r></>"},
+        {"markup in an instruction before the document element",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><?pi <r/> ?><r/>", "<r/>"},
+        {"instruction data in the internal subset ending like one", "<!DOCTYPE r [<?pi a?b>c?>]><r/>",
+         "<r/>"},
+        {"'>' and ']' in subset comments and literals",
+         "<!DOCTYPE r [<!-- ]> --><!ENTITY e \"]>\"><!ATTLIST r a CDATA '>'>]><r>&e;</r>", "<r></>"},
     };
     for (const Case& c : cases)
     {
@@ -187,12 +195,6 @@ TEST_F(XMLDocumentParseTest, TextItCannotTakeLeavesTheTargetAlone)
         {"'<' in an attribute value", "<r a=\"<\"/>", S::kRejected, true},
         {"text without markup", "just text", S::kRejected, true},
         {"no text at all", "", S::kRejected, true},
-        // Well-formed, but the tokenizer ends an instruction at the first "<" or ">": the
-        // readings disagree, and a tree that dropped the instruction must not be given out.
-        {"'>' in an instruction's data", "<r><?pi a>b?></r>", S::kSourceMismatch, false},
-        {"'<' in an instruction's data", "<r>x<?pi a<b?>y</r>", S::kSourceMismatch, false},
-        {"markup in an instruction before the document element",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><?pi <r/> ?><r/>", S::kSourceMismatch, false},
     };
     for (const Case& c : cases)
     {
