@@ -274,7 +274,8 @@ bool StyleFolder::AppliesToMediaType(const StyleFolder* folder, std::u16string_v
 {
     while (folder && (folder->m_kind == kEmbedded || folder->m_kind == kExternal))
     {
-        StyleSheet* sheet = folder->GetStyleSheet(true);
+        // A prepared element's media count too: its rules style the page before it is written.
+        StyleSheet* sheet = folder->GetSheet();
         if (sheet && !sheet->AppliesToMedium(medium, nullptr))
             return false;
         if (!folder->m_parents || folder->m_parents->empty())
@@ -949,6 +950,15 @@ std::u16string StyleFolderEmbedded::GetDisplayName() const
     if (GetLocalizedString(name, u"css/embeddedStyleSheetLocation") && !name.IsEmpty())
         return name.GetString();
     return u"<style>";
+}
+
+StyleSheet* StyleFolderEmbedded::GetStyleSheet(bool committedOnly) const
+{
+    if (committedOnly && m_sheet)
+        if (const IStyleFolderDocument* document = GetDocument();
+            document && document->IsPreparedSheet(m_sheet))
+            return nullptr;
+    return m_sheet;
 }
 
 void StyleFolderEmbedded::NotifySheetsReplaced()

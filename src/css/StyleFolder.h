@@ -67,6 +67,11 @@ public:
     virtual std::u16string GetAddressText() const { return GetPathName(); }
     // Whether the document type leaves media lists out of new @import rules.
     virtual bool OmitsImportMedia() const { return false; }
+    // Whether `sheet` belongs to a STYLE element prepared for new rules and not yet written
+    // into the page: it takes rules, but counts as no part of the page until it is committed.
+    virtual bool IsPreparedSheet(const StyleSheet* sheet) const { return false; }
+    // Forgets the element prepared for new rules; the root has let go of its folder already.
+    virtual void DiscardPreparedSheet() {}
 };
 
 // The per-file design notes (the "_notes" folder beside a file), as the native notes library
@@ -426,6 +431,9 @@ public:
     void Clear() override;
     void Unload(bool quiet) override;
     bool GetSheetText(std::u16string_view separator, std::u16string& text) const override;
+    // Also lets go of a sheet prepared for a new STYLE element that never entered the page, so
+    // that a cancelled dialog leaves nothing behind.
+    void RefreshSheetList() override;
 
     // Makes the child for a STYLE or LINK run; its index, or -1.
     int AddRunChild(IStyleFolderRun* run, StyleSheet* sheet, bool detached);
@@ -498,6 +506,8 @@ public:
     std::u16string GetPath() const override { return {}; }
     std::u16string GetDisplayName() const override;
     IStyleFolderRun* GetRun() const override { return m_styleRun; }
+    // A sheet prepared for a new STYLE element is not committed yet.
+    StyleSheet* GetStyleSheet(bool committedOnly) const override;
     void NotifySheetsReplaced() override;
     void RefreshSheetList() override;
 
@@ -536,6 +546,31 @@ public:
 protected:
     StyleFolderExternal(const std::u16string& url, StyleFolder* parent, int origin);
     ~StyleFolderExternal() override = default;
+};
+
+// One reference to a folder for a scope: an edit closing inside it may rebuild the page's
+// styles and free the folders its tree no longer has.
+class StyleFolderRef
+{
+public:
+    explicit StyleFolderRef(StyleFolder* folder = nullptr) : m_folder(folder)
+    {
+        if (m_folder)
+            m_folder->AddRef();
+    }
+    ~StyleFolderRef()
+    {
+        if (m_folder)
+            m_folder->Release();
+    }
+    StyleFolderRef(StyleFolderRef&& other) noexcept : m_folder(other.m_folder) { other.m_folder = nullptr; }
+    StyleFolderRef(const StyleFolderRef&) = delete;
+    StyleFolderRef& operator=(const StyleFolderRef&) = delete;
+    StyleFolder* get() const { return m_folder; }
+    StyleFolder* operator->() const { return m_folder; }
+
+private:
+    StyleFolder* m_folder;
 };
 
 // File-URL helpers of the folders (POSIX paths; "file:///" + the absolute path).

@@ -359,9 +359,14 @@ bool StyleFolder::renameClass(std::u16string_view oldName, std::u16string_view n
         }
     }
     bool mustCommit = m_kind == kSheetDocRoot && changed;
-    std::vector<StyleFolder*> children = m_children;
-    for (StyleFolder* child : children)
-        if (seen.insert(child).second && child->renameClass(oldName, newName, seen))
+    // Saving a sheet file refreshes the roots' lists, which may let go of a child still to come.
+    std::vector<StyleFolderRef> children;
+    children.reserve(m_children.size());
+    for (StyleFolder* child : m_children)
+        children.emplace_back(child);
+    for (const StyleFolderRef& held : children)
+        if (StyleFolder* child = held.get();
+            seen.insert(child).second && child->renameClass(oldName, newName, seen))
         {
             if (child->m_kind == kEmbedded)
                 mustCommit = true;
@@ -371,13 +376,14 @@ bool StyleFolder::renameClass(std::u16string_view oldName, std::u16string_view n
                 SaveExternalSheet(child);
             }
         }
+    const bool answer = m_kind == kDocRoot ? false : changed;
     if (mustCommit && IsRootKind())
     {
         Invalidate();
         if (IStyleFolderDocument* document = GetDocument())
             document->CommitStyleFolder(this, 249);
     }
-    return m_kind == kDocRoot ? false : changed;
+    return answer;
 }
 
 bool StyleFolder::CommitStyleFolder(StyleFolder* folder, int32_t editType)
@@ -428,6 +434,19 @@ void StyleFolder::RevertExternalSheet(StyleFolder* folder)
     {}
     StyleChangeSet everything(SCL_EVERYTHING);
     folder->NotifyChanged(everything, 1, 0);
+}
+
+void StyleFolderDocRoot::RefreshSheetList()
+{
+    if (m_kind == kDocRoot && m_document)
+    {
+        for (size_t i = m_children.size(); i-- > 0;)
+            if (m_children[i]->GetKind() == kEmbedded &&
+                m_document->IsPreparedSheet(m_children[i]->GetSheet()))
+                RemoveChild(i);
+        m_document->DiscardPreparedSheet();
+    }
+    Invalidate();
 }
 
 void StyleFolderEmbedded::RefreshSheetList()

@@ -420,8 +420,9 @@ Rule* StyleFolderDocRoot::CreateRule(std::u16string_view selectorText, std::u16s
     if (!builder.ParseRule(rule) || !rule)
         return nullptr;
     StyleFolder* owner = nullptr;
+    // The target may be the sheet of an element prepared for it, not in the page yet.
     for (StyleFolder* child : m_children)
-        if (child->GetKind() == kEmbedded && child->GetStyleSheet(true) == target)
+        if (child->GetKind() == kEmbedded && child->GetSheet() == target)
         {
             owner = child;
             break;

@@ -254,7 +254,9 @@ int StyleMover::place(size_t k, StyleFolder* target, int& insertIndex, bool copy
 void StyleMover::commit(StyleFolder* target, bool copy)
 {
     std::vector<StyleFolder*> folders{target};
-    std::vector<RuleKey> holders; // keep the folders alive while they are committed
+    // Keep the folders alive while they are committed: a commit may rebuild the page's styles.
+    const StyleFolderRef heldTarget(target);
+    std::vector<RuleKey> holders;
     if (!copy)
         for (const PersistentRuleKey& key : m_touchedKeys)
         {

@@ -26,6 +26,32 @@ bool isInternalSheet(const StyleFolder* folder)
     return LowerAscii(std::u16string_view(folder->GetURL()).substr(0, 6)) == u"lxres:";
 }
 
+// The folder that holds the sheet of `holder` once a commit has rebuilt the page's styles:
+// the embedded folder whose sheet reads the same and has the rule, else the first that has it.
+StyleFolder* currentRuleHolder(StyleFolder* holder, IStyleFolderDocument* document,
+                               std::u16string_view selectorText)
+{
+    if (holder->IsRootKind() || holder->GetKind() == StyleFolder::kExternal || !document ||
+        StyleFolder::GetRootFolder(holder))
+        return holder;
+    StyleFolder* root = StyleFolder::FindRootFolder(document);
+    if (!root)
+        return holder;
+    const std::u16string text = holder->GetSheet() ? holder->GetSheet()->GetSourceText() : std::u16string();
+    StyleFolder* found = nullptr;
+    for (size_t i = 0; i < root->GetChildCount(); ++i)
+    {
+        StyleFolder* child = root->GetChild(i);
+        if (child->GetKind() != StyleFolder::kEmbedded || !child->FindRuleBySelectorText(selectorText))
+            continue;
+        if (child->GetSheet() && child->GetSheet()->GetSourceText() == text)
+            return child;
+        if (!found)
+            found = child;
+    }
+    return found ? found : holder;
+}
+
 } // namespace
 
 std::u16string ClassListToSelector(std::u16string_view value)
@@ -127,11 +153,18 @@ bool CreateRuleInFolder(StyleFolder* folder, std::u16string_view selector, std::
     if (!StyleFolder::InsertRuleAt(rules, std::move(rule), position))
         return false;
     StyleFolder* owner = StyleFolder::FromStyleSheetElement(sheet);
-    (owner ? owner : folder)->IndexNewRule(added);
-    std::u16string selectorText = added->GetSelectors() ? added->GetSelectors()->GetNormalizedText() : u"";
-    if (!StyleFolder::CommitStyleFolder(folder, 246) && folder->GetKind() != StyleFolder::kExternal)
-        return false;
     StyleFolder* holder = owner ? owner : folder;
+    holder->IndexNewRule(added);
+    std::u16string selectorText = added->GetSelectors() ? added->GetSelectors()->GetNormalizedText() : u"";
+    // Listeners of the closing edit may rebuild the page's styles: both folders may leave the
+    // tree, and the rule is then found in the folder the page's element has now.
+    const StyleFolderRef heldFolder(folder);
+    const StyleFolderRef heldHolder(holder);
+    IStyleFolderDocument* document = StyleFolder::GetOwnerDocument(folder);
+    const bool external = folder->GetKind() == StyleFolder::kExternal;
+    if (!StyleFolder::CommitStyleFolder(folder, 246) && !external)
+        return false;
+    holder = currentRuleHolder(holder, document, selectorText);
     key.Set(holder->FindRuleBySelectorText(selectorText), holder);
     return !key.IsEmpty();
 }

@@ -379,6 +379,8 @@ void StyleManagementDialogLogic::OnNewRule()
         }
     }
 
+    // The rule dialog commits the rule, which may rebuild the page's styles.
+    const css::StyleFolderRef heldTarget(target);
     css::RuleKey key;
     if (!ShowRuleDialog(KeyedString(u"css/dialog/newRuleTitle"), CString(), CString(), target, key))
     {
@@ -474,6 +476,7 @@ void StyleManagementDialogLogic::OnDuplicate()
         }
     }
 
+    const css::StyleFolderRef heldTarget(target);
     css::RuleKey key;
     if (!ShowRuleDialog(KeyedString(u"css/dialog/duplicateRuleTitle"), declarations, Wide(name), target, key))
         return;

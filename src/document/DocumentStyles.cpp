@@ -160,3 +160,14 @@ void DocumentStyles::RefreshAllStyles()
     m_upkeep.RequestRefresh();
     catchUp();
 }
+
+bool DocumentStyles::IsPreparedSheet(const css::StyleSheet* sheet) const
+{
+    return m_holder && m_holder->IsPreparedSheet(sheet);
+}
+
+void DocumentStyles::DiscardPreparedSheet()
+{
+    if (m_holder)
+        m_holder->DiscardPreparedElement();
+}

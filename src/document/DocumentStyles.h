@@ -48,6 +48,9 @@ public:
     bool CommitStyleFolder(css::StyleFolder* folder, int32_t editType) override;
     // The sheets are read from the page again; within an edit, when it closes.
     void RefreshAllStyles() override;
+    // The sheet of the element the holder prepared for new rules, while it is not written.
+    bool IsPreparedSheet(const css::StyleSheet* sheet) const override;
+    void DiscardPreparedSheet() override;
 
     // How a new STYLE element's text is wrapped for this page, from the HTML preferences.
     int GetNewElementWrapKind();

@@ -364,6 +364,95 @@ TEST_F(StyleFolderTree, SheetTextOfARoot)
     EXPECT_EQ(text, u".a { color: red }|||.c{}|");
 }
 
+// A page whose root holds the sheet of a STYLE element prepared for new rules, not yet written.
+struct PreparingDocument : FakeDocument
+{
+    bool IsPreparedSheet(const StyleSheet* sheet) const override { return sheet && sheet == prepared; }
+    void DiscardPreparedSheet() override
+    {
+        discards += prepared != nullptr;
+        prepared = nullptr;
+    }
+    const StyleSheet* prepared = nullptr;
+    int discards = 0;
+};
+
+// Until it is committed, a prepared sheet is no part of the page: committed-only questions and
+// the page's sheet text pass it over, and refreshing the sheet list (as a cancelled dialog
+// does) takes it out of the root. Once committed it stays.
+TEST_F(StyleFolderTree, APreparedSheetCountsOnlyOnceCommitted)
+{
+    struct Case
+    {
+        const char* name;
+        bool committed;
+        bool refreshThroughChild;
+    } cases[] = {
+        {"prepared, list refreshed at the root", false, false},
+        {"prepared, list refreshed through its folder", false, true},
+        {"committed", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PreparingDocument document;
+        StyleFolderDocRoot* root = MakeRoot(document);
+        FakeRun page(kStyleTagId, {}), prepared(kStyleTagId, {});
+        root->AddRunChild(&page, MakeSheet(".a{}"), false);
+        StyleSheet* sheet = MakeSheet(".n { color: red }");
+        root->AddRunChild(&prepared, sheet, false);
+        ASSERT_EQ(root->GetChildCount(), 2u);
+        StyleFolder* folder = root->GetChild(1);
+        if (!c.committed)
+            document.prepared = sheet;
+
+        EXPECT_EQ(folder->GetStyleSheet(false), sheet);
+        EXPECT_EQ(folder->GetStyleSheet(true), c.committed ? sheet : nullptr);
+        EXPECT_EQ(root->GetChild(0)->GetStyleSheet(true), root->GetChild(0)->GetSheet());
+        std::u16string text;
+        EXPECT_EQ(folder->GetSheetText(u"|", text), c.committed);
+        ASSERT_TRUE(root->GetSheetText(u"|", text));
+        EXPECT_EQ(text, c.committed ? u".a{}|||.n { color: red }|" : u".a{}|");
+
+        const int stale = document.staleMarks;
+        (c.refreshThroughChild ? folder : root)->RefreshSheetList();
+        EXPECT_GT(document.staleMarks, stale);
+        EXPECT_EQ(root->GetChildCount(), c.committed ? 2u : 1u);
+        EXPECT_EQ(root->GetChild(0)->GetSheet()->GetSourceText(), u".a{}");
+        EXPECT_EQ(document.discards, c.committed ? 0 : 1);
+        for (StyleFolderDocRoot* made : m_roots)
+        {
+            made->DetachFromChildren();
+            made->Release();
+        }
+        m_roots.clear();
+    }
+}
+
+// Saving a renamed sheet file refreshes the root's list, which lets go of a prepared sheet's
+// folder while the rename still has it to visit.
+TEST_F(StyleFolderTree, RenameSavingASheetFileOutlivesThePreparedFolder)
+{
+    const std::string dir = TempDir("rename-prepared");
+    WriteFile(dir + "/linked.css", ".old {}");
+    PreparingDocument document;
+    StyleFolderDocRoot* root = MakeRoot(document);
+    ASSERT_EQ(root->AddSheetByURL(u"file://" + U16(dir) + u"/linked.css", 0), 0);
+    FakeRun prepared(kStyleTagId, {});
+    StyleSheet* sheet = MakeSheet(".old { color: red }");
+    root->AddRunChild(&prepared, sheet, false);
+    document.prepared = sheet;
+
+    root->RenameClassInSelectors(u".old", u".new");
+    std::ifstream in(dir + "/linked.css", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ".new {}");
+    EXPECT_EQ(root->GetChildCount(), 1u);
+    EXPECT_EQ(document.discards, 1);
+    root->DetachFromChildren();
+    root->Release();
+    m_roots.clear();
+}
+
 TEST_F(StyleFolderTree, BuiltInSheetsAndSheetDocuments)
 {
     FakeDocument document;

@@ -89,6 +89,64 @@ TEST_F(RuleEditing, CreatesAndDeletesRules)
     EXPECT_FALSE(CreateRuleInFolder(m_root->GetChild(1), u".x", u"", nullptr, -1, refused));
 }
 
+// A page whose commit rebuilds its styles, as listeners of the closing edit may: the STYLE
+// element's folder leaves the tree (and is freed) and a new one reads the written text.
+struct RebuildingDocument : FakeDocument
+{
+    ~RebuildingDocument() override
+    {
+        for (StyleSheet* sheet : sheets)
+            sheet->Release();
+    }
+    StyleSheet* GetSheetForNewRules(StyleFolder* root) override
+    {
+        return root->GetChildCount() ? root->GetChild(0)->GetSheet() : nullptr;
+    }
+    bool CommitStyleFolder(StyleFolder* folder, int32_t) override
+    {
+        auto* root = static_cast<StyleFolderDocRoot*>(StyleFolder::GetRootFolder(folder));
+        StyleParser::UnderConstructionStack builder(root->GetChild(0)->GetSheet()->GetSourceText());
+        sheets.push_back(builder.BuildStyleSheet().release());
+        sheets.back()->AddRef();
+        root->RemoveChild(0);
+        root->AddRunChild(&runs[++written % 2], sheets.back(), false);
+        return true;
+    }
+    std::vector<StyleSheet*> sheets;
+    FakeRun runs[2] = {{kStyleTagId, {}}, {kStyleTagId, {}}};
+    int written = 0;
+};
+
+class RebuildingRuleEditing : public StyleFolderFixture
+{
+protected:
+    RebuildingDocument m_document; // outlives the folders the fixture tears down
+};
+
+TEST_F(RebuildingRuleEditing, KeyNamesTheRuleInTheRebuiltTree)
+{
+    struct Case
+    {
+        const char* name;
+        bool throughRoot;
+    } cases[] = {{"rule made through the root", true}, {"rule made in the element's folder", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StyleFolderDocRoot* root = MakeRoot(m_document);
+        root->AddRunChild(&m_document.runs[0], MakeSheet(".a { color: red }\n"), false);
+        m_document.written = 0;
+        StyleFolder* target = c.throughRoot ? static_cast<StyleFolder*>(root) : root->GetChild(0);
+        RuleKey key;
+        ASSERT_TRUE(CreateRuleInFolder(target, u".new", u"margin: 0", nullptr, -1, key));
+        ASSERT_EQ(root->GetChildCount(), 1u);
+        StyleFolder* rebuilt = root->GetChild(0);
+        EXPECT_EQ(key.GetFolder(), rebuilt);
+        ASSERT_NE(rebuilt->FindRuleBySelectorText(u".new"), nullptr);
+        EXPECT_EQ(key.GetElement(), rebuilt->FindRuleBySelectorText(u".new"));
+    }
+}
+
 TEST_F(RuleEditing, SourceOffsetsAndRulesInARange)
 {
     // ".a { color: red }\n" is 0-17, ".b {}\n" 18-23, "@media print { .c {} }" from 24.

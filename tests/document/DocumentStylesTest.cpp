@@ -5,6 +5,7 @@
 #include "css/StyleFolder.h"
 #include "css/StyleRuleEditing.h"
 #include "document/DocumentPreferences.h"
+#include "document/EditListener.h"
 #include "document/KernoDoc.h"
 #include "document/StyleAttributeManager.h"
 #include "editing/EditHistory.h"
@@ -272,6 +273,102 @@ TEST(DocumentStyles, APreparedSheetHangsInTheRootUntilItIsWritten)
     css::StyleSheet* next = root->GetSheetForNewRules();
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next->GetSourceText().find(u".n"), std::u16string::npos);
+}
+
+// A rule made in the prepared sheet is no part of the page until it is committed: the page's
+// sheet text leaves it out, and a refresh of the sheet list (a dialog's Cancel) drops the
+// prepared element, so a later commit of the root writes nothing.
+TEST(DocumentStyles, ACancelLeavesNothingOfAPreparedSheet)
+{
+    const std::u16string before =
+        u"<html><head><title>t</title></head><body><p class=\"n\">x</p></body></html>";
+    KernoDoc doc;
+    doc.ParseText(before.c_str(), static_cast<int>(before.size()), 0, FALSE);
+    css::StyleFolderDocRoot* root = doc.GetStyleLookupTable()->GetStyleFolder(true);
+    ASSERT_NE(root, nullptr);
+    const int steps = doc.GetUndoHistory()->GetUndoCount();
+    const size_t children = root->GetChildCount();
+
+    css::StyleSheet* sheet = root->GetSheetForNewRules();
+    ASSERT_NE(sheet, nullptr);
+    css::StyleFolder* folder = css::StyleFolder::FromStyleSheetElement(sheet);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(root->CreateRule(u".n", u"color:red"), nullptr);
+    EXPECT_EQ(folder->GetStyleSheet(false), sheet);
+    EXPECT_EQ(folder->GetStyleSheet(true), nullptr);
+    std::u16string text;
+    EXPECT_FALSE(root->GetSheetText(u"", text));
+    EXPECT_EQ(Narrow(text), "");
+
+    root->RefreshSheetList();
+    EXPECT_EQ(root->GetChildCount(), children);
+    EXPECT_TRUE(css::StyleFolder::CommitStyleFolder(root, 246));
+    EXPECT_EQ(Narrow(SourceOf(doc)), Narrow(before));
+    EXPECT_EQ(doc.GetUndoHistory()->GetUndoCount(), steps);
+    EXPECT_EQ(ColourOfFirstParagraph(doc), "");
+    // The next rule starts from an empty prepared sheet.
+    root = doc.GetStyleLookupTable()->GetStyleFolder(true);
+    css::StyleSheet* next = root->GetSheetForNewRules();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetSourceText().find(u".n"), std::u16string::npos);
+}
+
+// A view that reads the page's styles again as soon as an edit is over.
+struct RestylingListener : EditListener
+{
+    explicit RestylingListener(KernoDoc& doc) : doc(doc) {}
+    HRESULT OnBeginEdit(const RunRange&, const EditDescriptor&) override { return S_OK; }
+    HRESULT OnWillChangeDocument(const RunRange&, int) override { return S_OK; }
+    HRESULT OnWillChangeRange(const RunRange&, int) override { return S_OK; }
+    HRESULT OnDidChangeRange(const RunRange&) override { return S_OK; }
+    HRESULT OnAfterEdit() override
+    {
+        doc.GetStyles().RefreshAllStyles();
+        doc.GetStyleLookupTable()->GetStyleFolder(true);
+        css::StyleFolder::ReleaseParkedFolders();
+        return S_OK;
+    }
+    KernoDoc& doc;
+};
+
+// A rule made while the closing edit rebuilds the page's styles is named in the new tree.
+TEST(DocumentStyles, ANewRuleIsFoundAfterTheEditRebuiltTheStyles)
+{
+    struct Case
+    {
+        const char* name;
+        std::u16string page;
+        bool throughRoot;
+    };
+    const std::u16string body = u"</head><body><p class=\"n\">x</p></body></html>";
+    const Case cases[] = {
+        {"the STYLE element's folder", u"<html><head><style>p { margin: 0 }</style>" + body, false},
+        {"the root, an existing element", u"<html><head><style>p { margin: 0 }</style>" + body, true},
+        {"the root, a prepared element", u"<html><head><title>t</title>" + body, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KernoDoc doc;
+        doc.ParseText(c.page.c_str(), static_cast<int>(c.page.size()), 0, FALSE);
+        RestylingListener listener(doc);
+        doc.AddEditListener(&listener, 0, nullptr);
+        css::StyleFolderDocRoot* root = doc.GetStyleLookupTable()->GetStyleFolder(true);
+        ASSERT_NE(root, nullptr);
+        css::StyleFolder* target = root;
+        if (!c.throughRoot)
+        {
+            ASSERT_EQ(root->GetChildCount(), 1u);
+            target = root->GetChild(0);
+        }
+        css::RuleKey key;
+        ASSERT_TRUE(css::CreateRuleInFolder(target, u".n", u"color: red", nullptr, -1, key));
+        EXPECT_EQ(ColourOfFirstParagraph(doc), "red");
+        root = doc.GetStyleLookupTable()->GetStyleFolder(true);
+        ASSERT_NE(key.GetFolder(), nullptr);
+        EXPECT_EQ(css::StyleFolder::GetRootFolder(key.GetFolder()), root);
+        EXPECT_EQ(key.GetElement(), key.GetFolder()->FindRuleBySelectorText(u".n"));
+    }
 }
 
 // A change of the design media type reaches the page: its sheets are read again for it.
