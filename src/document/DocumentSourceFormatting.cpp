@@ -175,6 +175,8 @@ bool DocumentSourceFormatting::FormatPendingRange(RunRange& selection, bool refo
             m_reformatter->GetAffectedRange(affected);
             if (m_notices.willChangeRange)
                 m_notices.willChangeRange(affected);
+            if (reformat)
+                m_reformatter->SetWholeDocument(true);
             // The older edit-time walk is not kept: every version formats the range directly.
             (void)direct;
             m_reformatter->Execute();

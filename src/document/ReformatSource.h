@@ -106,6 +106,14 @@ public:
     bool GetUseMinMax() const { return m_useMinMax; }
     void SetKeepSavedSurplus(bool on) { m_keepSavedSurplus = on; }
     bool WasCaretMoved() const { return m_caretMoved; }
+    // The older versions' edit-time state: the range was widened to the whole document, and
+    // the insertion and emission modes (1 and 2 while formatting during edits).
+    void SetWholeDocument(bool on) { m_wholeDocument = on; }
+    void SetLegacyModes(BYTE editMode, BYTE passMode)
+    {
+        m_legacyEditMode = editMode;
+        m_legacyPassMode = passMode;
+    }
 
     // ---- measurement, exposed for the passes and their tests ------------------------
     RunPosition WidenStart(const RunPosition& position);
@@ -185,6 +193,10 @@ private:
     void FormatCss(const RunRange& range);
     std::u16string IndentationForNewLine(Run* run);
 
+    // The single-walk formatter of the older heuristic versions.
+    class LegacyWalk;
+    void ExecuteLegacy();
+
     // Primitives.
     void ReplaceRunText(RunText* run, const std::u16string& text);
     void InsertBreaksBefore(Run* previous, Run* run, int count, const std::u16string& indent);
@@ -218,6 +230,9 @@ private:
     BYTE m_reformatEdit = 0;
     bool m_useMinMax = true;
     bool m_keepSavedSurplus = false;
+    bool m_wholeDocument = false;
+    BYTE m_legacyEditMode = 0;
+    BYTE m_legacyPassMode = 1;
     std::unordered_map<const Run*, std::int64_t> m_recordedNonWhite;
     std::unordered_map<const Run*, Format> m_formatCache;
     std::unordered_map<const Run*, int> m_levelCache;

@@ -74,6 +74,8 @@ TEST_F(SourceReformatterEditingTest, EditTypesDecideWhetherARangeIsPrepared)
     enum Outcome
     {
         kPrepared,
+        // The older versions prepare the range but record no layout ahead of their walk.
+        kPreparedUnrecorded,
         kMarkedOnly,
         kNothing,
     };
@@ -93,10 +95,10 @@ TEST_F(SourceReformatterEditingTest, EditTypesDecideWhetherARangeIsPrepared)
         {"the reformatting itself", 3, ET_REFORMAT_SOURCE, ET_REFORMAT_SOURCE, false, kPrepared},
         {"attributes inside a layer edit", 3, ET_APPLY_ATTRIBUTES, kLayerMultiApplyAttr, true, kPrepared},
         {"attributes on their own", 3, ET_APPLY_ATTRIBUTES, ET_APPLY_ATTRIBUTES, true, kNothing},
-        {"version 2: typing", 2, ET_TYPING, ET_TYPING, false, kPrepared},
+        {"version 2: typing", 2, ET_TYPING, ET_TYPING, false, kPreparedUnrecorded},
         {"version 2: paste is not formatted", 2, ET_PASTE, ET_PASTE, false, kMarkedOnly},
         {"version 2: white-space post-processing", 2, kInternalPostprocessWhiteSpace, ET_PASTE, false,
-         kPrepared},
+         kPreparedUnrecorded},
     };
     for (const Case& c : cases)
     {
@@ -107,8 +109,10 @@ TEST_F(SourceReformatterEditingTest, EditTypesDecideWhetherARangeIsPrepared)
         auto formatting = Formatting();
         const RunRange range = c.wholeTag ? WholeRunRange(li) : ContentRange(ul);
         formatting->NoteEditedRange(range, c.current, c.outer);
-        EXPECT_EQ(SUCCEEDED(formatting->GetReformatter()->Init()), c.outcome == kPrepared);
-        EXPECT_EQ((GetRunFormatFlags(li) & kFormatExisted) != 0, c.outcome != kNothing);
+        EXPECT_EQ(SUCCEEDED(formatting->GetReformatter()->Init()),
+                  c.outcome == kPrepared || c.outcome == kPreparedUnrecorded);
+        EXPECT_EQ((GetRunFormatFlags(li) & kFormatExisted) != 0,
+                  c.outcome == kPrepared || c.outcome == kMarkedOnly);
     }
 }
 
