@@ -12,9 +12,33 @@ unsigned IDocumentHistory::GetEditTypeFlags(int editType) const
     return ::GetEditTypeFlags(editType);
 }
 
+namespace
+{
+// A splice in one text run: the offset and the length of the removed text, four code
+// units each, then the removed text, then the inserted one.
+constexpr std::size_t kHeaderUnits = 8;
+
+void PutNumber(std::u16string& out, std::uint64_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char16_t>((value >> (16 * i)) & 0xFFFF);
+}
+
+std::uint64_t GetNumber(std::u16string_view in)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<std::uint64_t>(in[static_cast<std::size_t>(i)]) << (16 * i);
+    return value;
+}
+} // namespace
+
 DocumentEditHistory::DocumentEditHistory() : m_factory(RunFactoryCreateInstance(u"_document_text", 0x10000))
 {
     m_root = m_factory->CreateList(kRunList, 0, nullptr, nullptr);
+    m_slot = m_factory->CreateList(kRunList, 0, nullptr, nullptr);
+    RunList::AppendChild(m_root, m_slot);
+    FillSlot(SourceSplice{});
     m_history = std::make_unique<EditHistory>(m_factory.get());
 }
 
@@ -31,290 +55,52 @@ RunRange DocumentEditHistory::WholeText() const
     return range;
 }
 
-namespace
+Run* DocumentEditHistory::SlotRun() const
 {
-// Lines per block when blocks are made; a block that grows past the most is split.
-constexpr std::int64_t kLinesPerBlock = 128;
-constexpr std::int64_t kMostLinesPerBlock = 512;
-
-std::int64_t CountLines(const Run* block)
-{
-    std::int64_t n = 0;
-    for (Run* r = Run::PlainFirstChild(block); r; r = Run::PlainNextSibling(r))
-        ++n;
-    return n;
+    return Run::PlainFirstChild(m_slot);
 }
 
-std::size_t LineLength(const Run* line)
+void DocumentEditHistory::FillSlot(const SourceSplice& splice)
 {
-    return static_cast<std::size_t>(AsRunText(line)->GetLength());
-}
-
-// The line after `line` in the text, across blocks.
-Run* NextLine(Run* line, Run*& block)
-{
-    if (Run* next = Run::PlainNextSibling(line))
-        return next;
-    for (block = Run::PlainNextSibling(block); block; block = Run::PlainNextSibling(block))
-        if (Run* first = Run::PlainFirstChild(block))
-            return first;
-    return nullptr;
-}
-} // namespace
-
-std::u16string DocumentEditHistory::GetTreeText() const
-{
-    std::u16string text;
-    for (Run* block = Run::PlainFirstChild(m_root); block; block = Run::PlainNextSibling(block))
-        for (Run* r = Run::PlainFirstChild(block); r; r = Run::PlainNextSibling(r))
-            if (const RunText* t = AsRunText(r))
-                text.append(t->GetTextView());
-    return text;
-}
-
-RunText* DocumentEditHistory::MakeLine(std::u16string_view text)
-{
-    RunText* line = m_factory->CreateText(u"");
-    if (line && !text.empty())
-        line->InsertText(0, text.data(), static_cast<std::int64_t>(text.size()));
-    return line;
-}
-
-RunList* DocumentEditHistory::MakeBlock()
-{
-    return m_factory->CreateList(kRunList, 0, nullptr, nullptr);
-}
-
-std::size_t DocumentEditHistory::BlockLength(Run* block)
-{
-    auto it = m_blockLengths.find(block);
-    if (it != m_blockLengths.end())
-        return it->second;
-    RecountBlock(block);
-    return m_blockLengths[block];
-}
-
-void DocumentEditHistory::RecountBlock(Run* block)
-{
-    std::size_t length = 0;
-    for (Run* r = Run::PlainFirstChild(block); r; r = Run::PlainNextSibling(r))
-        length += LineLength(r);
-    m_blockLengths[block] = length;
-}
-
-DocumentEditHistory::LineAt DocumentEditHistory::FindLine(std::size_t offset, bool orFinal)
-{
-    Run* lastFilled = nullptr; // the last block with text before `position`
-    std::size_t position = 0;
-    Run* from = Run::PlainFirstChild(m_root);
-    const bool hinted = m_hintBlock != nullptr;
-    if (hinted)
-    {
-        from = m_hintBlock;
-        position = m_hintStart;
-        while (offset < position)
-        {
-            Run* previous = Run::PlainPrevSibling(from);
-            if (!previous)
-            {
-                position = 0;
-                break;
-            }
-            from = previous;
-            position -= std::min(position, BlockLength(from));
-        }
-    }
-    for (Run* block = from; block; block = Run::PlainNextSibling(block))
-    {
-        const std::size_t length = BlockLength(block);
-        if (offset >= position + length)
-        {
-            if (length > 0)
-                lastFilled = block;
-            position += length;
-            continue;
-        }
-        const std::size_t blockStart = position;
-        for (Run* line = Run::PlainFirstChild(block); line; line = Run::PlainNextSibling(line))
-        {
-            const std::size_t n = LineLength(line);
-            if (offset < position + n)
-            {
-                m_hintBlock = block;
-                m_hintStart = blockStart;
-                return LineAt{line, block, position};
-            }
-            position += n;
-        }
-        // A stale length: count again from the lines.
-        m_blockLengths.clear();
-        m_hintBlock = nullptr;
-        return FindLine(offset, orFinal);
-    }
-    // Past the end from a hint: the last filled block may lie before it.
-    if (hinted && orFinal && !lastFilled)
-    {
-        m_hintBlock = nullptr;
-        return FindLine(offset, orFinal);
-    }
-    if (!orFinal || !lastFilled)
-        return LineAt{};
-    Run* line = Run::PlainLastChild(lastFilled);
-    return LineAt{line, lastFilled, position - LineLength(line)};
-}
-
-void DocumentEditHistory::ApplyToLines(const SourceSplice& splice)
-{
-    const std::size_t end = splice.offset + splice.removed.size();
-    const LineAt first = FindLine(splice.offset, true);
-    const LineAt last =
-        first.line && end > first.start + LineLength(first.line) ? FindLine(end - 1, true) : first;
-
-    // The new text of the touched lines, cut into lines.
-    std::u16string text;
-    if (first.line)
-    {
-        const std::u16string_view head = AsRunText(first.line)->GetTextView();
-        const std::u16string_view tail = AsRunText(last.line)->GetTextView();
-        text.assign(head.substr(0, std::min(head.size(), splice.offset - first.start)));
-        text += splice.inserted;
-        text.append(tail.substr(std::min(tail.size(), end - last.start)));
-    }
-    else
-    {
-        text = splice.inserted;
-    }
-    std::vector<std::u16string_view> pieces;
-    for (std::size_t start = 0; start < text.size();)
-    {
-        const std::size_t newline = text.find(u'\n', start);
-        const std::size_t stop = newline == std::u16string::npos ? text.size() : newline + 1;
-        pieces.push_back(std::u16string_view(text).substr(start, stop - start));
-        start = stop;
-    }
-
-    // Lines that stay in one block are saved as lines; otherwise the blocks are saved,
-    // since blocks may then be split or emptied.
-    std::int64_t removedLines = 0;
-    if (first.line)
-    {
-        Run* block = first.block;
-        for (Run* r = first.line; r; r = NextLine(r, block))
-        {
-            ++removedLines;
-            if (r == last.line)
-                break;
-        }
-    }
-    const bool inOneBlock =
-        first.line && first.block == last.block &&
-        CountLines(first.block) - removedLines + static_cast<std::int64_t>(pieces.size()) <=
-            kMostLinesPerBlock;
-    RunRange touched;
-    if (inOneBlock)
-        touched.SetWholeRuns(first.line, last.line);
-    else if (first.line)
-        touched.SetWholeRuns(first.block, last.block);
-    else
-        touched = WholeText();
-    m_history->SaveAffectedRange(touched);
-
-    // Take the touched lines out and put the new ones where the first was.
-    Run* block = first.block;
-    Run* after = first.line ? Run::PlainPrevSibling(first.line) : nullptr;
-    if (!inOneBlock)
-        m_hintBlock = nullptr;
-    if (first.line)
-    {
-        Run* r = first.line;
-        Run* rBlock = first.block;
-        while (r)
-        {
-            Run* nextBlock = rBlock;
-            Run* next = r == last.line ? nullptr : NextLine(r, nextBlock);
-            m_factory->FreeRun(Run::Unlink(r));
-            if (rBlock != nextBlock || !next)
-                m_blockLengths.erase(rBlock);
-            r = next;
-            rBlock = nextBlock;
-        }
-    }
-    else
-    {
-        while (Run* old = Run::PlainFirstChild(m_root))
-        {
-            m_blockLengths.erase(old);
-            m_factory->FreeRun(Run::Unlink(old));
-        }
-        if (!pieces.empty())
-        {
-            block = MakeBlock();
-            RunList::AppendChild(m_root, block);
-        }
-    }
-    for (std::u16string_view piece : pieces)
-    {
-        RunText* line = MakeLine(piece);
-        if (!line)
-            break;
-        if (after)
-            RunList::InsertChildAfter(static_cast<RunList*>(block), line, after);
-        else
-            RunList::InsertFirstChild(static_cast<RunList*>(block), line);
-        after = line;
-    }
-    if (inOneBlock || !block)
+    std::u16string encoded;
+    encoded.reserve(kHeaderUnits + splice.removed.size() + splice.inserted.size());
+    PutNumber(encoded, splice.offset);
+    PutNumber(encoded, splice.removed.size());
+    encoded += splice.removed;
+    encoded += splice.inserted;
+    RunText* run = m_factory->CreateText(u"");
+    if (!run)
         return;
-    // Blocks may be split or freed below.
-    m_hintBlock = nullptr;
-
-    // Saved as blocks: split a block that grew too long and drop those left empty.
-    Run* stop = Run::PlainNextSibling(last.block ? last.block : block);
-    for (Run* b = block; b && b != stop;)
-    {
-        Run* next = Run::PlainNextSibling(b);
-        if (!Run::PlainFirstChild(b))
-        {
-            m_blockLengths.erase(b);
-            m_factory->FreeRun(Run::Unlink(b));
-        }
-        else if (std::int64_t lines = CountLines(b); lines > kMostLinesPerBlock)
-        {
-            // Tail blocks first, each put straight after `b`, so the order stays.
-            m_blockLengths.erase(b);
-            while (lines > kLinesPerBlock)
-            {
-                RunList* split = MakeBlock();
-                if (!split)
-                    break;
-                for (std::int64_t i = 0; i < kLinesPerBlock && lines > 0; ++i, --lines)
-                    RunList::InsertFirstChild(split, Run::Unlink(Run::PlainLastChild(b)));
-                RunList::InsertChildAfter(m_root, split, b);
-            }
-        }
-        b = next;
-    }
+    run->InsertText(0, encoded.data(), static_cast<std::int64_t>(encoded.size()));
+    while (Run* old = Run::PlainFirstChild(m_slot))
+        m_factory->FreeRun(Run::Unlink(old));
+    RunList::AppendChild(m_slot, run);
 }
 
-bool DocumentEditHistory::SyncDocument(KernoDoc& doc)
+SourceSplice DocumentEditHistory::ReadSlot() const
 {
-    std::u16string current;
-    doc.GetSource(current);
-    const std::u16string next = GetTreeText();
-    std::size_t head = 0;
-    while (head < current.size() && head < next.size() && current[head] == next[head])
-        ++head;
-    std::size_t tail = 0;
-    while (tail < current.size() - head && tail < next.size() - head &&
-           current[current.size() - 1 - tail] == next[next.size() - 1 - tail])
-        ++tail;
-    if (head == current.size() && head == next.size())
-        return true;
     SourceSplice splice;
-    splice.offset = head;
-    splice.removed = current.substr(head, current.size() - head - tail);
-    splice.inserted = next.substr(head, next.size() - head - tail);
-    return doc.ApplySplice(splice, false);
+    const RunText* run = AsRunText(SlotRun());
+    if (!run)
+        return splice;
+    const std::u16string_view text = run->GetTextView();
+    if (text.size() < kHeaderUnits)
+        return splice;
+    splice.offset = static_cast<std::size_t>(GetNumber(text));
+    const std::size_t removed = std::min<std::size_t>(static_cast<std::size_t>(GetNumber(text.substr(4))),
+                                                      text.size() - kHeaderUnits);
+    splice.removed.assign(text.substr(kHeaderUnits, removed));
+    splice.inserted.assign(text.substr(kHeaderUnits + removed));
+    return splice;
+}
+
+bool DocumentEditHistory::ApplyToDocument(KernoDoc& doc, const SourceSplice& splice, bool reverse)
+{
+    if (!doc.ApplySplice(splice, reverse))
+        return false;
+    const std::u16string& expected = reverse ? splice.inserted : splice.removed;
+    m_text.Replace(splice.offset, expected.size(), reverse ? splice.removed : splice.inserted);
+    return true;
 }
 
 int DocumentEditHistory::GetStepCount() const
@@ -352,19 +138,38 @@ const EditDescriptor* DocumentEditHistory::GetOpenDescriptor() const
 
 void DocumentEditHistory::SourceReplaced(const std::u16string& source)
 {
-    const std::u16string old = GetTreeText();
-    if (old == source)
+    if (m_text.Equals(source))
         return;
     // Inside a step the replacement is part of it; outside, the records describe a text
     // that is gone.
     if (!m_history->GetOpenDescriptor())
+    {
         m_history->Clear();
-    ApplyToLines(SourceSplice{0, old, source});
+        m_text.Assign(source);
+        return;
+    }
+    const std::size_t head = m_text.CommonPrefix(source);
+    const std::size_t tail = m_text.CommonSuffix(source, head);
+    SourceSplice splice;
+    splice.offset = head;
+    splice.removed = m_text.Substr(head, m_text.size() - head - tail);
+    splice.inserted = source.substr(head, source.size() - head - tail);
+    RecordSplice(splice);
 }
 
 void DocumentEditHistory::RecordSplice(const SourceSplice& splice)
 {
-    ApplyToLines(splice);
+    // The marker keeps the record of this splice apart: the history would otherwise save
+    // the slot only once per step.
+    m_history->AddMarker();
+    if (Run* slot = SlotRun())
+    {
+        RunRange range;
+        range.SetWholeRuns(slot, slot);
+        m_history->SaveAffectedRange(range);
+    }
+    FillSlot(splice);
+    m_text.Replace(splice.offset, splice.removed.size(), splice.inserted);
 }
 
 bool DocumentEditHistory::CanUndo() const
@@ -380,8 +185,6 @@ bool DocumentEditHistory::CanRedo() const
 bool DocumentEditHistory::Walk(KernoDoc& doc, bool redo)
 {
     EditHistory& h = *m_history;
-    m_blockLengths.clear();
-    m_hintBlock = nullptr;
     bool ok = true;
     for (;;)
     {
@@ -391,9 +194,16 @@ bool DocumentEditHistory::Walk(KernoDoc& doc, bool redo)
             return false;
         while (redo ? h.NextRedoRecord() : h.NextUndoRecord())
         {
+            // Undo reverses the splice in the slot before the swap; redo repeats the one
+            // the swap brings back. A marker has no range and swaps nothing.
+            const bool swaps = h.GetResultRange().start.run != nullptr;
+            const Run* before = SlotRun();
+            const SourceSplice undone = swaps && !redo ? ReadSlot() : SourceSplice{};
             if (!(redo ? h.RedoRecord() : h.UndoRecord()))
                 ok = false;
-            if (!SyncDocument(doc))
+            if (!swaps || SlotRun() == before)
+                continue;
+            if (!ApplyToDocument(doc, redo ? ReadSlot() : undone, !redo))
                 ok = false;
         }
         if (redo)
@@ -423,11 +233,14 @@ bool DocumentEditHistory::BeginRollback()
 
 bool DocumentEditHistory::RollbackNextRecord(KernoDoc& doc)
 {
-    if (!m_history->HasRollbackRecord() || !m_history->RollbackRecord())
+    if (!m_history->HasRollbackRecord())
         return false;
-    m_blockLengths.clear();
-    m_hintBlock = nullptr;
-    SyncDocument(doc);
+    const Run* before = SlotRun();
+    const SourceSplice undone = ReadSlot();
+    if (!m_history->RollbackRecord())
+        return false;
+    if (SlotRun() != before)
+        ApplyToDocument(doc, undone, true);
     return true;
 }
 

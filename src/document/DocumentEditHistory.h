@@ -1,21 +1,22 @@
 #pragma once
-// The document's undo history. Until the run tree builder is attached the document's
-// text is mirrored here as text runs, one per line, gathered in blocks of lines under
-// one root, so that the undo history records and restores runs as it does for a page
-// tree: a change saves only the lines it touches (or, when lines move between blocks,
-// the blocks), and undo swaps them back and hands the document the text that differs.
-// The blocks keep the cost of a keystroke well below the size of the page.
+// The document's undo history. Each change of the text is recorded as the splice itself:
+// where it happened, the text it removed and the text it put there. The step machinery
+// (merging, limits, saved point, rollback) is the run-based edit history's, kept over one
+// slot run that holds the newest splice: recording a splice saves the slot as it was and
+// puts the new splice in, so every record holds the splice before it, and undoing a record
+// finds the splice to reverse in the slot. Nothing in undo or redo touches more of the
+// document than the splice, and the document checks each one against its text before
+// applying it.
 
 #include "document/IDocumentHistory.h"
+#include "document/SourceText.h"
 #include "editing/EditHistory.h"
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 class IKernoRunFactory;
 class RunList;
-class RunText;
 
 class DocumentEditHistory : public IDocumentHistory
 {
@@ -27,9 +28,8 @@ public:
 
     EditHistory& GetEditHistory() { return *m_history; }
     const EditHistory& GetEditHistory() const { return *m_history; }
-    // The blocks of lines of the text as the history sees them.
-    RunList* GetTextRoot() const { return m_root; }
-    std::u16string GetTreeText() const;
+    // The text as the history has followed it.
+    std::u16string GetTreeText() const { return m_text.ToString(); }
 
     int GetStepCount() const override;
     void OpenStep(const EditDescriptor& descriptor, bool resuming) override;
@@ -54,36 +54,21 @@ public:
     void SetLimit(int limit) override;
 
 private:
-    struct LineAt
-    {
-        Run* line = nullptr;
-        Run* block = nullptr;
-        std::size_t start = 0; // offset of the line in the text
-    };
-
     RunRange WholeText() const;
-    RunText* MakeLine(std::u16string_view text);
-    RunList* MakeBlock();
-    std::size_t BlockLength(Run* block);
-    void RecountBlock(Run* block);
-    // The line holding `offset`; with `orFinal`, the text's last line when `offset` is at
-    // or past the end. Empty when there is none.
-    LineAt FindLine(std::size_t offset, bool orFinal);
-    // Replaces the lines the splice touches with lines of the new text.
-    void ApplyToLines(const SourceSplice& splice);
-    // Gives the document the stretch of its text that differs from the lines.
-    bool SyncDocument(KernoDoc& doc);
+    Run* SlotRun() const;
+    // Puts `splice` in the slot in place of what it held.
+    void FillSlot(const SourceSplice& splice);
+    SourceSplice ReadSlot() const;
+    // Hands the document a recorded splice, forwards or backwards, and follows it.
+    bool ApplyToDocument(KernoDoc& doc, const SourceSplice& splice, bool reverse);
     bool Walk(KernoDoc& doc, bool redo);
 
     std::unique_ptr<IKernoRunFactory> m_factory;
     RunList* m_root = nullptr;
-    // Text length per block; undo replaces blocks by copies, so it is dropped then.
-    std::unordered_map<const Run*, std::size_t> m_blockLengths;
-    // The block the last look-up ended in and its offset in the text: typing finds its
-    // line from there instead of walking every block before it. Dropped whenever blocks
-    // before or at it may have changed.
-    Run* m_hintBlock = nullptr;
-    std::size_t m_hintStart = 0;
+    RunList* m_slot = nullptr;
+    // The document's text as the splices left it: a replacement of the whole text is
+    // recorded as the stretch that differs from it.
+    SourceText m_text;
     // Holds clones made by the factory: destroyed before it.
     std::unique_ptr<EditHistory> m_history;
 };

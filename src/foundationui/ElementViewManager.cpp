@@ -1,5 +1,6 @@
 #include "foundationui/ElementViewManager.h"
 
+#include "foundation/U16Bridge.h"
 #include "runmodel/Run.h"
 #include "runmodel/RunModelIds.h"
 #include "runmodel/TagIds.h"
@@ -29,21 +30,6 @@ std::u16string_view Trimmed(const char16_t* text)
     while (!v.empty() && IsBlank(v.back()))
         v.remove_suffix(1);
     return v;
-}
-
-char16_t FoldCase(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-}
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    return true;
 }
 
 // The overflow kinds of the view cache with its flag clear: the scrolling forms count as visible.
@@ -95,7 +81,7 @@ bool ElementViewManager::HasOverride(const CString& selector) const
         const std::size_t brace = text.find(u" { ", at);
         if (brace == std::u16string_view::npos)
             break;
-        if (EqualsNoCase(text.substr(at, brace - at), wanted))
+        if (zv::EqualsNoCase(text.substr(at, brace - at), wanted))
             return true;
         const std::size_t end = text.find(u"}\r\n", brace);
         if (end == std::u16string_view::npos)

@@ -156,6 +156,7 @@ struct TreeHasher : RunScanner
 {
     std::vector<DiffItem>* items = nullptr;
     std::vector<std::int32_t>* buckets = nullptr;
+    std::vector<bool>* tags = nullptr;
     std::vector<int> open;
     bool previousText = false;
 
@@ -165,6 +166,8 @@ struct TreeHasher : RunScanner
         run->m_diffPartner = nullptr;
         if (phase == 0)
             run->m_diffMarks = 0;
+        if (phase == 0 && kind == kRunTag && self->tags)
+            (*self->tags)[run->m_tagId] = true;
         if (kind == kRunText && self->previousText)
             return kWalkContinue;
         self->previousText = kind == kRunText;
@@ -212,11 +215,13 @@ void RunTreeDiff::Prepare(RunTreeDiff& ctx, Run* oldRoot, Run* newRoot)
     ctx.countA = ctx.countB = 0;
 }
 
-void RunTreeDiff::Hash(Run* root, std::vector<DiffItem>& items, std::vector<std::int32_t>& buckets)
+void RunTreeDiff::Hash(Run* root, std::vector<DiffItem>& items, std::vector<std::int32_t>& buckets,
+                       std::vector<bool>* tags)
 {
     TreeHasher hasher;
     hasher.items = &items;
     hasher.buckets = &buckets;
+    hasher.tags = tags;
     RunRange whole(root, 0, root, -1, 2);
     WalkRunRange(&hasher, whole, nullptr);
 }
@@ -597,8 +602,9 @@ int RunTreeDiff::Compare(RunTreeDiff& ctx, RunRange& changed, std::vector<RunDif
     changes.clear();
     if (ctx.bucketsA.size() != kBuckets)
         Prepare(ctx, ctx.oldRoot, ctx.newRoot);
-    ctx.Hash(ctx.oldRoot, ctx.itemsA, ctx.bucketsA);
-    ctx.Hash(ctx.newRoot, ctx.itemsB, ctx.bucketsB);
+    ctx.tagsInB.assign(std::size_t{1} << 16, false);
+    ctx.Hash(ctx.oldRoot, ctx.itemsA, ctx.bucketsA, nullptr);
+    ctx.Hash(ctx.newRoot, ctx.itemsB, ctx.bucketsB, &ctx.tagsInB);
     ctx.countA = static_cast<std::int32_t>(ctx.itemsA.size());
     ctx.countB = static_cast<std::int32_t>(ctx.itemsB.size());
     for (int b = 0; b < kBuckets; ++b)
@@ -660,6 +666,14 @@ struct ChangeScanner : RunScanner
     bool wholeRange = false;
     RunRange changed;
     IRunTreeDiffDocument* doc = nullptr;
+    const std::vector<bool>* tagsInB = nullptr;
+
+    // An element the parser implied with nothing in it is left alone while B has no
+    // element of its kind; once B has one, it is matched or it goes like any other run.
+    bool KeepsImpliedElement(const Run* r) const
+    {
+        return IsImpliedEmptyTag(r) && !(tagsInB && r->m_tagId < tagsInB->size() && (*tagsInB)[r->m_tagId]);
+    }
 
     RunDiffChange& Add(int kind, Run* run, Run* other)
     {
@@ -814,7 +828,7 @@ struct ChangeScanner : RunScanner
         }
         if (self->pass == 0)
         {
-            if (run->m_diffPartner || run == self->rootA || IsImpliedEmptyTag(run))
+            if (run->m_diffPartner || run == self->rootA || self->KeepsImpliedElement(run))
                 return kWalkContinue;
             if (IsBodyElement(run) || (self->doc && self->doc->WantsWholeRange(run)))
                 self->EnterWholeRange(IsBodyElement(run));
@@ -867,6 +881,7 @@ void RunTreeDiff::BuildChangeList(RunTreeDiff& ctx, const RunRange& changed,
     pass0.rootA = ctx.oldRoot;
     pass0.changed = changed;
     pass0.doc = doc;
+    pass0.tagsInB = &ctx.tagsInB;
     WalkRunRange(&pass0, RunRange(ctx.oldRoot, 0, ctx.oldRoot, -1, 2), nullptr);
 
     ChangeScanner pass1;

@@ -88,6 +88,9 @@ public:
     std::vector<std::int32_t> bucketsA;
     std::vector<std::int32_t> bucketsB;
     std::set<int> matchedA; // indices of matched A items, for nearest-match look-ups
+    // Tag ids of the elements of B: an implied empty element of A stays only when B has
+    // no element of its kind, since B then lacks the implied structure altogether.
+    std::vector<bool> tagsInB;
 
     static void Prepare(RunTreeDiff& ctx, Run* oldRoot, Run* newRoot);
     // 1 when the trees differ and the change list is not empty.
@@ -102,7 +105,8 @@ public:
     void SetMatch(int i, int j);
 
 private:
-    void Hash(Run* root, std::vector<DiffItem>& items, std::vector<std::int32_t>& buckets);
+    void Hash(Run* root, std::vector<DiffItem>& items, std::vector<std::int32_t>& buckets,
+              std::vector<bool>* tags);
     bool Matched(const DiffItem& item) const { return item.key >= 0; }
     bool IsList(const DiffItem& item) const { return item.run->IsListRun(); }
     void MatchUniqueLists();

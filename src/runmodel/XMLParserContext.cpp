@@ -1,6 +1,7 @@
 #include "runmodel/XMLParserContext.h"
 
 #include "foundation/DocumentEncodings.h"
+#include "foundation/U16Bridge.h"
 #include "foundation/ZVFileWrapper.h"
 #include "runmodel/EntityCodec.h"
 #include "runmodel/HTMLParser.h"
@@ -39,21 +40,6 @@ bool IsDoctypePlaceholder(const Run* run)
 bool IsPlainTextRun(const Run* run)
 {
     return run && run->IsTextRun() && run->GetTagId() != kTextEntity && !IsDoctypePlaceholder(run);
-}
-
-char16_t FoldCase(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-}
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
-            return false;
-    return true;
 }
 
 bool IsElementRun(const Run* run)
@@ -632,7 +618,7 @@ bool XMLParserContext::MergeRun(Run* run)
         RunText* target = AsRunText(t);
         const std::u16string_view now = target->GetTextView();
         const std::u16string_view text = incoming->GetTextView();
-        if (now.empty() || (!EqualsNoCase(now, text) && !IsRawTextContent()))
+        if (now.empty() || (!zv::EqualsNoCase(now, text) && !IsRawTextContent()))
         {
             target->DeleteText(0);
             target->InsertText(0, text.data(), static_cast<std::int64_t>(text.size()));

@@ -23,19 +23,6 @@ void Replace(KernoDoc& doc, const std::u16string& text, int editType = 0)
     doc.ReplaceSourceText(text.data(), text.size(), editType, FALSE);
 }
 
-// A line run by address and generation: a recycled address gets a new generation.
-using Stamp = std::pair<const ::Run*, std::uint32_t>;
-
-std::set<Stamp> Stamps(KernoDoc& doc)
-{
-    auto& history = static_cast<DocumentEditHistory&>(doc.GetHistory());
-    std::set<Stamp> lines;
-    for (::Run* b = ::Run::PlainFirstChild(history.GetTextRoot()); b; b = ::Run::PlainNextSibling(b))
-        for (::Run* r = ::Run::PlainFirstChild(b); r; r = ::Run::PlainNextSibling(r))
-            lines.insert({r, r->m_generation});
-    return lines;
-}
-
 std::u16string NumberedLines(int from, int to)
 {
     std::u16string text;
@@ -144,44 +131,37 @@ TEST(DocumentEditHistoryTest, UndoRedoLimitAndMergeThroughTheDocument)
     }
 }
 
-TEST(DocumentEditHistoryTest, ReplacementTouchesOnlyTheLinesThatDifferAndUndoIsExact)
+TEST(DocumentEditHistoryTest, ReplacementUndoesAndRedoesExactly)
 {
     struct Case
     {
         const char* name;
         std::u16string before;
         std::u16string after;
-        std::size_t mostNewLines; // line runs the replacement may make; the others stay
     };
     const Case cases[] = {
         {"one word in the middle line", u"<p>1</p>\n<p>2</p>\n<p>3</p>\n",
-         u"<p>1</p>\n<p>two</p>\n<p>3</p>\n", 1},
-        {"a line break added", u"a\nb\nc\n", u"a\nb1\nb2\nc\n", 2},
-        {"crlf line ends and no final break", u"a\r\nb\r\nc", u"a\r\nB\r\nc", 1},
-        {"text appended at the end", u"a\nb", u"a\nbc\nd", 2},
-        {"everything removed", u"a\nb\n", u"", 0},
-        {"from empty", u"", u"a\nb\n", 2},
-        {"a long paste splits its block", NumberedLines(0, 10),
-         NumberedLines(0, 5) + NumberedLines(100, 1300) + NumberedLines(5, 10), 1202},
-        {"lines removed across blocks", NumberedLines(0, 1300),
-         NumberedLines(0, 3) + NumberedLines(1297, 1300), 1},
+         u"<p>1</p>\n<p>two</p>\n<p>3</p>\n"},
+        {"a line break added", u"a\nb\nc\n", u"a\nb1\nb2\nc\n"},
+        {"crlf line ends and no final break", u"a\r\nb\r\nc", u"a\r\nB\r\nc"},
+        {"text appended at the end", u"a\nb", u"a\nbc\nd"},
+        {"everything removed", u"a\nb\n", u""},
+        {"from empty", u"", u"a\nb\n"},
+        {"a long paste", NumberedLines(0, 10),
+         NumberedLines(0, 5) + NumberedLines(100, 1300) + NumberedLines(5, 10)},
+        {"many lines removed", NumberedLines(0, 1300), NumberedLines(0, 3) + NumberedLines(1297, 1300)},
         {"a line of the middle of a long page", NumberedLines(0, 2000),
-         NumberedLines(0, 1000) + u"<p>changed</p>\n" + NumberedLines(1001, 2000), 1},
+         NumberedLines(0, 1000) + u"<p>changed</p>\n" + NumberedLines(1001, 2000)},
         {"nul, kept bytes and surrogate pairs", std::u16string(u"a\n\0b\n", 5) + u"\xDC80\U0001F600\n",
-         std::u16string(u"a\n\0c\n", 5) + u"\xDC80\U0001F600\n", 1},
+         std::u16string(u"a\n\0c\n", 5) + u"\xDC80\U0001F600\n"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         KernoDoc doc;
         doc.ParseText(c.before.data(), static_cast<int>(c.before.size()), 0, FALSE);
-        const std::set<Stamp> before = Stamps(doc);
         Replace(doc, c.after);
         ASSERT_EQ(Source(doc), c.after);
-        std::size_t made = 0;
-        for (const Stamp& line : Stamps(doc))
-            made += before.count(line) == 0 ? 1 : 0;
-        EXPECT_LE(made, c.mostNewLines);
         EXPECT_EQ(static_cast<DocumentEditHistory&>(doc.GetHistory()).GetTreeText(), c.after);
 
         ASSERT_EQ(doc.Undo(), S_OK);
@@ -290,4 +270,65 @@ TEST(DocumentEditHistoryTest, SplicesAppliedInsideAnEditAreUndoable)
     ASSERT_EQ(doc.Undo(), S_OK);
     ASSERT_EQ(doc.Undo(), S_OK);
     EXPECT_EQ(Source(doc), u"ab");
+}
+
+// Each splice of a step is undone in reverse and redone in order, also where splices
+// overlap, so the text comes back exactly at every point.
+TEST(DocumentEditHistoryTest, SplicesOfOneStepUndoInReverseAndRedoInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<SourceSplice> splices;
+        std::u16string after;
+    };
+    const std::u16string nulAndLoneSurrogate(u"\0\xD800", 2);
+    const Case cases[] = {
+        {"apart", {{0, u"a", u"A"}, {5, u"f", u"FF"}, {3, u"", u"-"}}, u"Abc-deFF"},
+        {"one place over and over",
+         {{2, u"", u"x"}, {2, u"x", u"yy"}, {3, u"y", u""}, {2, u"y", u"z\r\n"}},
+         u"abz\r\ncdef"},
+        {"a removal swallowing earlier insertions",
+         {{1, u"", u"12"}, {4, u"", u"3"}, {0, u"a12b3cd", u""}},
+         u"ef"},
+        {"everything and back", {{0, u"abcdef", u""}, {0, u"", nulAndLoneSurrogate}}, nulAndLoneSurrogate},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KernoDoc doc;
+        doc.ParseText(u"abcdef", 0, 0, FALSE);
+        doc.BeginEdit(nullptr, EditDescriptor(ET_SCRIPT_COMMAND));
+        for (const SourceSplice& s : c.splices)
+            ASSERT_TRUE(doc.ApplySplice(s, false));
+        doc.EndEdit();
+        const std::u16string& after = c.after;
+        ASSERT_EQ(Source(doc), after);
+        ASSERT_EQ(doc.Undo(), S_OK);
+        EXPECT_EQ(Source(doc), u"abcdef");
+        EXPECT_FALSE(doc.CanUndo());
+        ASSERT_EQ(doc.Redo(), S_OK);
+        EXPECT_EQ(Source(doc), after);
+        ASSERT_EQ(doc.Undo(), S_OK);
+        EXPECT_EQ(Source(doc), u"abcdef");
+    }
+}
+
+// Opening a page into an empty document replaces the whole text inside the open step: one
+// undo step takes the document back to empty, and redo brings the page again.
+TEST(DocumentEditHistoryTest, OpeningIntoAnEmptyDocumentIsOneStep)
+{
+    const auto folder = ScratchFolder("undo-open");
+    const auto page = folder / "page.html";
+    WriteBytes(page, "<p>one</p>\n<p>two</p>\n");
+    KernoDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(PathText(page).c_str()));
+    Replace(doc, u"<p>one</p>\n<p>2</p>\n");
+    ASSERT_EQ(doc.Undo(), S_OK);
+    EXPECT_EQ(Source(doc), u"<p>one</p>\n<p>two</p>\n");
+    ASSERT_TRUE(doc.CanUndo());
+    ASSERT_EQ(doc.Undo(), S_OK);
+    EXPECT_EQ(Source(doc), u"");
+    ASSERT_EQ(doc.Redo(), S_OK);
+    EXPECT_EQ(Source(doc), u"<p>one</p>\n<p>two</p>\n");
 }

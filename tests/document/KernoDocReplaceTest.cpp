@@ -2,6 +2,7 @@
 
 #include "document/DocumentEditTypes.h"
 #include "runmodel/Run.h"
+#include "runmodel/RunTreeDiff.h"
 #include "runmodel/ValidRunPtr.h"
 
 #include <memory>
@@ -142,6 +143,43 @@ TEST(KernoDocReplaceTest, AnEmptyTextReplacesTheWholeTree)
     EXPECT_NE(FindText(doc.GetRoot(), u"four"), nullptr);
 }
 
+namespace
+{
+class CatchUpDocument : public IRunTreeDiffDocument
+{
+public:
+    explicit CatchUpDocument(IKernoRunFactory* factory) : m_factory(factory) {}
+    IKernoRunFactory* GetRunFactory() override { return m_factory; }
+
+private:
+    IKernoRunFactory* m_factory;
+};
+
+// The tree of `before` caught up with `after` by its differences alone, as a dump. Both
+// trees carry the implied structure, as the document's do; nothing falls back to a whole
+// parse here, so a difference the comparison misses shows.
+std::string CaughtUp(const std::u16string& before, const std::u16string& after)
+{
+    KernoDoc a;
+    a.ParseText(before.c_str(), static_cast<int>(before.size()), 0, FALSE);
+    KernoDoc b;
+    b.ParseText(after.c_str(), static_cast<int>(after.size()), 0, FALSE);
+    RunList* root = a.GetRoot();
+    RunList fresh;
+    if (a.GetRunFactory()->CloneChildren(b.GetRoot(), &fresh, false) != S_OK)
+        return "clone failed";
+    CatchUpDocument catchUp(a.GetRunFactory());
+    RunTreeDiff diff;
+    RunRange changed;
+    std::vector<RunDiffChange> changes;
+    RunTreeDiff::Prepare(diff, root, &fresh);
+    if (RunTreeDiff::Compare(diff, changed, changes, &catchUp))
+        RunTreeDiff::ApplyChanges(diff, changed, changes, &catchUp);
+    a.GetRunFactory()->FreeChildren(&fresh);
+    return Dump(root);
+}
+} // namespace
+
 // Whatever the edit, the tree that catches up by differences is the tree a fresh parse of
 // the text gives.
 TEST(KernoDocReplaceTest, CatchingUpByDifferencesEqualsAFreshParse)
@@ -150,27 +188,34 @@ TEST(KernoDocReplaceTest, CatchingUpByDifferencesEqualsAFreshParse)
         u"<p>",    u"</p>", u"<b>",        u"</b>",   u"text ", u"<div class=\"k\">",
         u"</div>", u"<br>", u"<!-- c -->", u"&amp;",  u"\r\n",  u"<table><tr><td>",
         u"</td>",  u"<li>", u"<head>",     u"<body>", u"<",     u"\""};
-    std::u16string page = kPage;
-    for (int i = 0; i < 6; ++i)
-        page += u"<ul><li>item</li><li>other <i>it</i></li></ul>\r\n<p>para " + std::u16string(1, u'a' + i) +
-                u"</p>\r\n";
-    KernoDoc doc;
-    doc.ParseText(page.c_str(), static_cast<int>(page.size()), 0, FALSE);
-    doc.GetRoot();
-    std::uint32_t seed = 12345;
-    auto next = [&seed](std::uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % n;
-    };
-    for (int step = 0; step < 150; ++step)
+    // 4242 reaches a page whose implied HEAD gives way to one typed later in the text.
+    for (std::uint32_t seed : {12345u, 4242u})
     {
-        SCOPED_TRACE(step);
-        const std::size_t at = next(static_cast<std::uint32_t>(page.size() + 1));
-        const std::size_t removed = std::min<std::size_t>(next(12), page.size() - at);
-        page.replace(at, removed, pieces[next(std::size(pieces))]);
-        doc.ReplaceSourceText(page.data(), page.size(), DocEditType::kEditSource, FALSE);
-        KernoDoc fresh;
-        fresh.ParseText(page.c_str(), static_cast<int>(page.size()), 0, FALSE);
-        ASSERT_EQ(Dump(doc.GetRoot()), Dump(fresh.GetRoot()));
+        SCOPED_TRACE(seed);
+        std::u16string page = kPage;
+        for (int i = 0; i < 6; ++i)
+            page += u"<ul><li>item</li><li>other <i>it</i></li></ul>\r\n<p>para " +
+                    std::u16string(1, u'a' + i) + u"</p>\r\n";
+        KernoDoc doc;
+        doc.ParseText(page.c_str(), static_cast<int>(page.size()), 0, FALSE);
+        doc.GetRoot();
+        auto next = [&seed](std::uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % n;
+        };
+        for (int step = 0; step < 150; ++step)
+        {
+            SCOPED_TRACE(step);
+            const std::u16string before = page;
+            const std::size_t at = next(static_cast<std::uint32_t>(page.size() + 1));
+            const std::size_t removed = std::min<std::size_t>(next(12), page.size() - at);
+            page.replace(at, removed, pieces[next(std::size(pieces))]);
+            doc.ReplaceSourceText(page.data(), page.size(), DocEditType::kEditSource, FALSE);
+            KernoDoc fresh;
+            fresh.ParseText(page.c_str(), static_cast<int>(page.size()), 0, FALSE);
+            const std::string expected = Dump(fresh.GetRoot());
+            ASSERT_EQ(Dump(doc.GetRoot()), expected);
+            ASSERT_EQ(CaughtUp(before, page), expected);
+        }
     }
 }

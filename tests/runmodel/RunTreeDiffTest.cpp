@@ -20,6 +20,30 @@ public:
     int groups = 0;
 };
 
+// Elements written NAME{implied} stand for elements the parser implied: the marker
+// becomes the omitted start and end tags.
+void MarkImplied(RunList* root)
+{
+    const std::int64_t marker = static_cast<std::int64_t>(LookupAttrId(u"implied", false, true));
+    for (::Run* r = ::Run::GetFirstChild(root); r;)
+    {
+        if (r->GetAttributeByName(u"implied", nullptr))
+        {
+            r->RemoveAttribute(marker);
+            SetTranslatedValueString(r->m_props, attrid::OMIT_START_TAG, u"1");
+            SetTranslatedValueString(r->m_props, attrid::OMIT_END_TAG, u"1");
+        }
+        if (::Run* child = ::Run::GetFirstChild(r))
+            r = child;
+        else
+        {
+            while (r && r != root && !::Run::GetNextSibling(r))
+                r = ::Run::GetParent(r);
+            r = r && r != root ? ::Run::GetNextSibling(r) : nullptr;
+        }
+    }
+}
+
 // Two trees from descriptions: the current one (A) and a fresh parse (B).
 class RunTreeDiffTest : public ::testing::Test
 {
@@ -85,6 +109,8 @@ TEST_P(RunTreeDiffCases, YieldsOnlyTheChangedRunsAndAppliesToTheNewTree)
     std::vector<std::unique_ptr<ValidRunPtr<>>> pins;
     builder.Append(&oldRoot, c.before);
     builder.Append(&newRoot, c.after);
+    MarkImplied(&oldRoot);
+    MarkImplied(&newRoot);
     for (::Run* r = ::Run::GetFirstChild(&oldRoot); r;)
     {
         pins.push_back(std::make_unique<ValidRunPtr<>>(r));
@@ -137,7 +163,15 @@ INSTANTIATE_TEST_SUITE_P(
                                "BODY(P(\"one\") P(\"two\") P(\"three\") P(\"four\"))", "511"},
                       DiffCase{"text replaced", "BODY(P(\"one\") P(\"old text\") P(\"three\"))",
                                "BODY(P(\"one\") P(\"new text\") P(\"three\"))", "5251"},
-                      DiffCase{"directive inserted first", "BODY(P(\"a\"))", "BODY(!c! P(\"a\"))", "51"}),
+                      DiffCase{"directive inserted first", "BODY(P(\"a\"))", "BODY(!c! P(\"a\"))", "51"},
+                      // A match whose partner sits under another parent cannot stand:
+                      // nothing moves a kept run.
+                      DiffCase{"partner under a different parent", "BODY(SPAN(\"x y\" \"hello\") SPAN LI)",
+                               "BODY(SPAN(SPAN(\"x y\" \"hello\")) LI)", "5225251"},
+                      // The implied HEAD of A gives way to the HEAD typed into B.
+                      DiffCase{"implied element gives way to a typed one",
+                               "HTML(HEAD{implied} \"t\" BODY(P(\"a\")))",
+                               "HTML(\"t\" HEAD \"u\" HEAD BODY(P(\"a\")))", "525111"}),
     [](const ::testing::TestParamInfo<DiffCase>& info) {
         std::string n = info.param.name;
         for (char& ch : n)
@@ -145,6 +179,20 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return n;
     });
+
+// A fresh parse without the implied structure: the implied element of A stays.
+TEST_F(RunTreeDiffTest, ImpliedEmptyElementStaysWhileTheNewTreeHasNoneOfItsKind)
+{
+    builder.Append(&oldRoot, "HTML(HEAD{implied} BODY(P(\"a\")))");
+    builder.Append(&newRoot, "HTML(BODY(P(\"b\")))");
+    MarkImplied(&oldRoot);
+    RunTreeDiff::Prepare(ctx, &oldRoot, &newRoot);
+    ASSERT_EQ(RunTreeDiff::Compare(ctx, changed, changes, &doc), 1);
+    for (const RunDiffChange& c : changes)
+        EXPECT_FALSE(c.kind == kDiffDelete && c.run->m_tagId == tagid::HEAD);
+    RunTreeDiff::ApplyChanges(ctx, changed, changes, &doc);
+    EXPECT_EQ(RunTreeBuilder::DumpChildren(&oldRoot), "HTML(HEAD BODY(P(\"b\")))");
+}
 
 TEST_F(RunTreeDiffTest, AttributeChangeMarksElementAndAncestors)
 {
