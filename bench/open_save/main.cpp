@@ -1,7 +1,7 @@
 // bench_open_save: opens, regenerates and saves generated pages of 1 MB and 10 MB, then types
 // 1,000 characters into each one edit at a time, printing the time per step, how the time
-// per typed character grows from 1 MB to 10 MB, the run tree's catch-up with the edits, and
-// peak memory per MB of source.
+// per typed character grows from 1 MB to 10 MB, the run tree's catch-up with the edits, undo
+// and redo per step, and peak memory per MB of source.
 // bench_open_save --check FILE|FOLDER...: opens each file as a page (encoding detection
 // included), saves it unedited to a temporary path and reports every file whose saved bytes
 // differ from the original, with the first differing offset; exits 1 when any does.
@@ -68,7 +68,7 @@ std::string MakePage(std::size_t bytes)
 
 struct Figures
 {
-    double openMs = 0, generateMs = 0, saveMs = 0, typeUs = 0, commitUs = 0, catchUpMs = 0;
+    double openMs = 0, generateMs = 0, saveMs = 0, typeUs = 0, commitUs = 0, catchUpMs = 0, undoUs = 0;
     double peakKBPerMB = 0;
 };
 
@@ -130,6 +130,17 @@ Figures Measure(const fs::path& folder, std::size_t size)
     t = Clock::now();
     doc.GetRoot();
     f.catchUpMs = Millis(t);
+
+    // Undo then redo the steps just made (the commits, then the typing), timed per step.
+    constexpr int kMaxSteps = 200;
+    int steps = 0;
+    t = Clock::now();
+    while (steps < kMaxSteps && doc.CanUndo() && doc.Undo() == S_OK)
+        ++steps;
+    for (int i = 0; i < steps; ++i)
+        doc.Redo();
+    if (steps > 0)
+        f.undoUs = Millis(t) * 1000.0 / (2.0 * steps);
     return f;
 }
 
@@ -164,8 +175,8 @@ int RunBenchmark()
     const fs::path folder = ScratchFolder();
     const std::size_t sizes[] = {1u << 20, 10u << 20};
     Figures figures[2];
-    std::printf("%-8s %10s %12s %10s %14s %16s %13s %14s\n", "page", "open ms", "generate ms", "save ms",
-                "type us/key", "commit us/key", "catch-up ms", "peak KB/MB");
+    std::printf("%-8s %10s %12s %10s %14s %16s %13s %14s %14s\n", "page", "open ms", "generate ms", "save ms",
+                "type us/key", "commit us/key", "catch-up ms", "undo us/step", "peak KB/MB");
     for (int i = 0; i < 2; ++i)
     {
         if (!MeasureInChild(folder, sizes[i], figures[i]))
@@ -175,11 +186,14 @@ int RunBenchmark()
             return 1;
         }
         const Figures& f = figures[i];
-        std::printf("%-8s %10.1f %12.2f %10.1f %14.2f %16.1f %13.1f %14.0f\n", i == 0 ? "1 MB" : "10 MB",
-                    f.openMs, f.generateMs, f.saveMs, f.typeUs, f.commitUs, f.catchUpMs, f.peakKBPerMB);
+        std::printf("%-8s %10.1f %12.2f %10.1f %14.2f %16.1f %13.1f %14.2f %14.0f\n",
+                    i == 0 ? "1 MB" : "10 MB", f.openMs, f.generateMs, f.saveMs, f.typeUs, f.commitUs,
+                    f.catchUpMs, f.undoUs, f.peakKBPerMB);
     }
-    std::printf("growth 1 MB -> 10 MB: typing x%.2f, code-view commit x%.2f (10x the source)\n",
-                figures[1].typeUs / figures[0].typeUs, figures[1].commitUs / figures[0].commitUs);
+    std::printf(
+        "growth 1 MB -> 10 MB: typing x%.2f, code-view commit x%.2f, undo/redo x%.2f (10x the source)\n",
+        figures[1].typeUs / figures[0].typeUs, figures[1].commitUs / figures[0].commitUs,
+        figures[1].undoUs / figures[0].undoUs);
     fs::remove_all(folder);
     return 0;
 }
