@@ -916,7 +916,9 @@ bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int
         p->value = atom;
         return true;
     }
-    PairEntry* slot = PairList::GetFreePair(h.list, h.list ? 4 : 1);
+    // Most runs that get a property get a second one (a tag's written start and end names):
+    // room for two at once saves growing the list for the second.
+    PairEntry* slot = PairList::GetFreePair(h.list, h.list ? 4 : 2);
     if (!slot)
         return false;
     slot->key = key;

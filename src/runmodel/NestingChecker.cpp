@@ -42,16 +42,23 @@ NestingChecker::NestingChecker(TagInfoTable& table) : m_table(table)
 
 NestingChecker::~NestingChecker() = default;
 
-ValidTagInfo NestingChecker::RecordOf(KERNO_TAG_ID tag)
+// The table's own record, or scratch filled in; valid while scratch is.
+const ValidTagInfo* NestingChecker::RecordOf(KERNO_TAG_ID tag, ValidTagInfo* scratch)
 {
-    return *m_table.GetTagInfo(tag, &m_scratch);
+    return m_table.GetTagInfo(tag, scratch);
+}
+
+void NestingChecker::SetModel(const ValidTagInfo& record)
+{
+    m_flags = record.flags;
+    m_model = record.contentModel;
+    m_modelKeys = record.childKeys;
 }
 
 void NestingChecker::LoadRoot(bool applyRules)
 {
-    m_current = RecordOf(m_root);
-    m_flags = m_current.flags;
-    m_model = m_current.contentModel;
+    m_current = *RecordOf(m_root, &m_scratch);
+    SetModel(m_current);
     if (applyRules)
     {
         PushAllowEntries(m_current);
@@ -60,43 +67,63 @@ void NestingChecker::LoadRoot(bool applyRules)
     }
 }
 
-bool NestingChecker::Merge(std::vector<std::int64_t>& target, const std::int64_t* source)
+namespace
 {
+bool Counted(std::int64_t id, std::int64_t bound)
+{
+    return id >= 0 && id < bound;
+}
+} // namespace
+
+bool NestingChecker::Merge(IdSlots& target, const std::int64_t* source)
+{
+    std::vector<std::int64_t>& slots = target.slots;
     for (const std::int64_t* p = source; p && *p != -1; ++p)
     {
         if (*p == kFree)
             continue;
-        auto slot = std::find(target.begin(), target.end(), kFree);
-        if (slot == target.end())
+        auto slot = std::find(slots.begin(), slots.end(), kFree);
+        if (slot == slots.end())
         {
             try
             {
-                target.resize(target.size() + 16, kFree);
+                slots.resize(slots.size() + 16, kFree);
             }
             catch (const std::bad_alloc&)
             {
                 return false;
             }
-            slot = std::find(target.begin(), target.end(), kFree);
+            slot = std::find(slots.begin(), slots.end(), kFree);
         }
         *slot = *p;
+        if (Counted(*p, IdSlots::kCounted))
+            ++target.counts[*p];
     }
     return true;
 }
 
-void NestingChecker::Unmerge(std::vector<std::int64_t>& target, const std::int64_t* source)
+void NestingChecker::Unmerge(IdSlots& target, const std::int64_t* source)
 {
+    std::vector<std::int64_t>& slots = target.slots;
     for (const std::int64_t* p = source; p && *p != -1; ++p)
     {
-        auto slot = std::find(target.begin(), target.end(), *p);
-        if (slot != target.end())
+        if (Counted(*p, IdSlots::kCounted) && target.counts[*p] == 0)
+            continue;
+        auto slot = std::find(slots.begin(), slots.end(), *p);
+        if (slot != slots.end())
+        {
+            if (Counted(*p, IdSlots::kCounted))
+                --target.counts[*p];
             *slot = kFree;
+        }
     }
 }
 
-bool NestingChecker::Holds(const std::vector<std::int64_t>& list, std::int64_t id)
+bool NestingChecker::Holds(const IdSlots& list, std::int64_t id)
 {
-    return id != kFree && std::find(list.begin(), list.end(), id) != list.end();
+    if (Counted(id, IdSlots::kCounted))
+        return list.counts[id] != 0;
+    return id != kFree && std::find(list.slots.begin(), list.slots.end(), id) != list.slots.end();
 }
 
 void NestingChecker::PushAllowEntries(const ValidTagInfo& record)
@@ -117,8 +144,13 @@ void NestingChecker::PopAllowEntries(const ValidTagInfo& record)
 
 void NestingChecker::Clear()
 {
-    std::fill(m_inclusions.begin(), m_inclusions.end(), kFree);
-    std::fill(m_exclusions.begin(), m_exclusions.end(), kFree);
+    for (IdSlots* list : {&m_inclusions, &m_exclusions})
+        for (std::int64_t& slot : list->slots)
+        {
+            if (Counted(slot, IdSlots::kCounted))
+                list->counts[slot] = 0;
+            slot = kFree;
+        }
     m_allow.clear();
     m_open.clear();
 }
@@ -149,10 +181,9 @@ bool NestingChecker::Reset(const RunPosition& position, KERNO_TAG_ID rootTag, bo
     {
         // Out of memory: a neutral state that allows everything rather than a wrong one.
         Clear();
-        m_current = RecordOf(0);
+        m_current = *RecordOf(0, &m_scratch);
         m_current.tagId = 0;
-        m_flags = m_current.flags;
-        m_model = m_current.contentModel;
+        SetModel(m_current);
     }
     return true;
 }
@@ -167,15 +198,11 @@ bool NestingChecker::ApplyRules(Run* run)
 {
     if (!run || !run->IsTagRun())
         return true;
-    ValidTagInfo record = RecordOf(run->GetTagId());
-    m_current = record;
-    if (!(record.flags & tagflag::Transparent))
-    {
-        m_flags = record.flags;
-        m_model = record.contentModel;
-    }
-    PushAllowEntries(record);
-    return Merge(m_inclusions, record.inclusions) && Merge(m_exclusions, record.exclusions);
+    m_current = *RecordOf(run->GetTagId(), &m_scratch);
+    if (!(m_current.flags & tagflag::Transparent))
+        SetModel(m_current);
+    PushAllowEntries(m_current);
+    return Merge(m_inclusions, m_current.inclusions) && Merge(m_exclusions, m_current.exclusions);
 }
 
 Run* NestingChecker::PopOpenTag()
@@ -186,7 +213,7 @@ Run* NestingChecker::PopOpenTag()
     m_open.pop_back();
     if (run->IsTagRun())
     {
-        ValidTagInfo record = RecordOf(run->GetTagId());
+        const ValidTagInfo& record = *RecordOf(run->GetTagId(), &m_scratch);
         Unmerge(m_inclusions, record.inclusions);
         Unmerge(m_exclusions, record.exclusions);
         PopAllowEntries(record);
@@ -203,28 +230,24 @@ void NestingChecker::Recompute()
         LoadRoot(false);
         return;
     }
-    m_current = RecordOf((*it)->GetTagId());
+    m_current = *RecordOf((*it)->GetTagId(), &m_scratch);
     if (!(m_current.flags & tagflag::Transparent))
     {
-        m_flags = m_current.flags;
-        m_model = m_current.contentModel;
+        SetModel(m_current);
         return;
     }
     for (++it; it != m_open.rend(); ++it)
     {
         if (!(*it)->IsTagRun())
             continue;
-        ValidTagInfo outer = RecordOf((*it)->GetTagId());
+        const ValidTagInfo& outer = *RecordOf((*it)->GetTagId(), &m_scratch);
         if (!(outer.flags & tagflag::Transparent))
         {
-            m_flags = outer.flags;
-            m_model = outer.contentModel;
+            SetModel(outer);
             return;
         }
     }
-    ValidTagInfo root = RecordOf(m_root);
-    m_flags = root.flags;
-    m_model = root.contentModel;
+    SetModel(*RecordOf(m_root, &m_scratch));
 }
 
 bool NestingChecker::IsChildAllowed(std::int64_t t)
@@ -239,7 +262,7 @@ bool NestingChecker::IsChildAllowed(std::int64_t t)
         return false;
     if (found && found->allow == 0)
         return false;
-    if (ContentModelContains(t, m_model))
+    if (ContentModelContains(t, m_model, m_modelKeys))
         return true;
     return Holds(m_inclusions, t);
 }
@@ -255,12 +278,51 @@ bool NestingChecker::FindImpliedTag(std::int64_t t, ValidTagInfo* out, std::uint
     m_visited.push_back(static_cast<std::int64_t>(m_current.tagId));
     if (m_table.IsPassThrough(static_cast<KERNO_TAG_ID>(t)))
         return false;
-    std::vector<std::int64_t> extra;
-    for (std::int64_t id : m_inclusions)
+    m_extra.clear();
+    for (std::int64_t id : m_inclusions.slots)
         if (id != kFree)
-            extra.push_back(id);
-    extra.push_back(-1);
-    return Search(m_model, extra.data(), t, mask, out);
+            m_extra.push_back(id);
+    m_extra.push_back(-1);
+    // The same question in the same state is asked for most tags of a page: remember answers.
+    m_heldExclusions.clear();
+    for (std::int64_t id : m_exclusions.slots)
+        if (id != kFree)
+            m_heldExclusions.push_back(id);
+    std::sort(m_heldExclusions.begin(), m_heldExclusions.end());
+    m_heldExclusions.erase(std::unique(m_heldExclusions.begin(), m_heldExclusions.end()),
+                           m_heldExclusions.end());
+    const std::uint64_t generation = ContentModelKeysGeneration();
+    std::uint64_t hash = reinterpret_cast<std::uintptr_t>(m_model) ^ (m_current.tagId << 40) ^
+                         (static_cast<std::uint64_t>(t) << 20) ^ mask;
+    hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ull;
+    hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBull;
+    ImpliedSearch& entry = m_implied[(hash ^ (hash >> 31)) % m_implied.size()];
+    if (entry.used && entry.model == m_model && entry.current == m_current.tagId && entry.tag == t &&
+        entry.mask == mask && entry.generation == generation && entry.inclusions == m_extra &&
+        entry.exclusions == m_heldExclusions)
+    {
+        if (!entry.found)
+            return false;
+        *out = entry.record;
+        return true;
+    }
+    m_searchMetScratch = false;
+    const bool ok = Search(m_model, m_extra.data(), t, mask, out);
+    if (!m_searchMetScratch)
+    {
+        entry.used = true;
+        entry.model = m_model;
+        entry.current = m_current.tagId;
+        entry.tag = t;
+        entry.mask = mask;
+        entry.generation = generation;
+        entry.inclusions = m_extra;
+        entry.exclusions = m_heldExclusions;
+        entry.found = ok;
+        if (ok)
+            entry.record = *out;
+    }
+    return ok;
 }
 
 bool NestingChecker::Search(const PairEntry* model, const std::int64_t* extra, std::int64_t t,
@@ -306,7 +368,11 @@ bool NestingChecker::Search(const PairEntry* model, const std::int64_t* extra, s
 bool NestingChecker::TryCandidate(std::int64_t c, const PairEntry* rest, bool fromExtra, std::int64_t t,
                                   std::uint32_t mask, ValidTagInfo* out)
 {
-    ValidTagInfo record = RecordOf(static_cast<KERNO_TAG_ID>(c));
+    ValidTagInfo scratch;
+    const ValidTagInfo& record = *RecordOf(static_cast<KERNO_TAG_ID>(c), &scratch);
+    // A record made up for a tag without rules is fixed unless the tag libraries answered.
+    if (&record == &scratch && c != 0 && TagLibraryInfoHookInstalled())
+        m_searchMetScratch = true;
     if (!(record.flags & mask))
         return false;
     if (c == kTR && (fromExtra || !LaterInList(rest, kTablePseudo)))
@@ -322,10 +388,10 @@ bool NestingChecker::TryCandidate(std::int64_t c, const PairEntry* rest, bool fr
         return false;
     m_visited.push_back(c);
     Merge(m_exclusions, record.exclusions);
-    bool found = Search(record.contentModel, record.inclusions, t, mask, out);
+    bool ok = Search(record.contentModel, record.inclusions, t, mask, out);
     Unmerge(m_exclusions, record.exclusions);
     m_visited.pop_back();
-    return found;
+    return ok;
 }
 
 Run* NestingChecker::FindOpenTag(KERNO_TAG_ID tag) const

@@ -2,6 +2,7 @@
 
 #include "runmodel/TagRules.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -41,11 +42,37 @@ private:
         int allow;
     };
 
-    ValidTagInfo RecordOf(KERNO_TAG_ID tag);
+    // Merged id lists: slots in merge order (free slots reused first), with a count per small
+    // id so that membership needs no scan.
+    struct IdSlots
+    {
+        static constexpr std::int64_t kCounted = 512;
+        std::vector<std::int64_t> slots; // -2 marks a free slot
+        std::uint32_t counts[kCounted] = {};
+    };
+
+    // A remembered implied-tag search: the answer depends only on what the key holds, since
+    // the candidates' records are fixed (searches that asked the tag libraries are not kept).
+    struct ImpliedSearch
+    {
+        bool used = false;
+        const PairEntry* model = nullptr;
+        std::uint64_t current = 0;
+        std::int64_t tag = 0;
+        std::uint32_t mask = 0;
+        std::uint64_t generation = 0;
+        std::vector<std::int64_t> inclusions; // as searched, -1 ended
+        std::vector<std::int64_t> exclusions; // sorted, distinct
+        bool found = false;
+        ValidTagInfo record;
+    };
+
+    const ValidTagInfo* RecordOf(KERNO_TAG_ID tag, ValidTagInfo* scratch);
+    void SetModel(const ValidTagInfo& record);
     void LoadRoot(bool applyRules);
-    bool Merge(std::vector<std::int64_t>& target, const std::int64_t* source);
-    static void Unmerge(std::vector<std::int64_t>& target, const std::int64_t* source);
-    static bool Holds(const std::vector<std::int64_t>& list, std::int64_t id);
+    static bool Merge(IdSlots& target, const std::int64_t* source);
+    static void Unmerge(IdSlots& target, const std::int64_t* source);
+    static bool Holds(const IdSlots& list, std::int64_t id);
     void PushAllowEntries(const ValidTagInfo& record);
     void PopAllowEntries(const ValidTagInfo& record);
     void Recompute();
@@ -57,13 +84,18 @@ private:
 
     TagInfoTable& m_table;
     KERNO_TAG_ID m_root = 0;
-    std::vector<std::int64_t> m_inclusions; // -2 marks a free slot
-    std::vector<std::int64_t> m_exclusions;
+    IdSlots m_inclusions;
+    IdSlots m_exclusions;
     std::vector<AllowEntry> m_allow; // newest last
     std::vector<Run*> m_open;        // innermost last
     std::vector<std::int64_t> m_visited;
+    std::vector<std::int64_t> m_extra;
+    std::vector<std::int64_t> m_heldExclusions;
+    std::array<ImpliedSearch, 64> m_implied;
+    bool m_searchMetScratch = false;
     std::uint32_t m_flags = 0;
     const PairEntry* m_model = nullptr;
+    const ContentModelKeys* m_modelKeys = nullptr;
     ValidTagInfo m_current;
     ValidTagInfo m_scratch;
 };

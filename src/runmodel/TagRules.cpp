@@ -3,7 +3,9 @@
 #include "runmodel/Run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <mutex>
 #include <stdexcept>
 
 namespace
@@ -85,7 +87,98 @@ bool Contains(std::int64_t id, const std::vector<std::int64_t>& list)
 {
     return IdListContains(id, list.data());
 }
+
+// Installing defined tags changes lists in place, and a list may reach groups of other rule
+// sets; every set then collects its keys again under a new generation, and keys of an older
+// generation are never trusted.
+std::atomic<std::uint64_t> g_keyGeneration{1};
+
+struct LiveRuleSets
+{
+    std::mutex lock;
+    std::vector<TagRuleSet*> sets;
+};
+
+LiveRuleSets& Live()
+{
+    static auto* live = new LiveRuleSets; // outlives the static rule sets
+    return *live;
+}
+
+const PairEntry* GroupList(const PairEntry* entry)
+{
+    return reinterpret_cast<const PairEntry*>(static_cast<std::intptr_t>(entry->value));
+}
+
+// The walk shared by the membership test and the key collection: visit(key) returning true
+// stops it. Groups are shallow; the stack spills to the heap only past its fixed part.
+template <class Visit> bool WalkContentModel(const PairEntry* model, Visit&& visit)
+{
+    const PairEntry* fixed[32];
+    std::vector<const PairEntry*> spilled;
+    std::size_t depth = 0;
+    auto push = [&](const PairEntry* list) {
+        if (depth < std::size(fixed))
+            fixed[depth++] = list;
+        else
+            spilled.push_back(list);
+    };
+    if (model)
+        push(model);
+    while (depth > 0 || !spilled.empty())
+    {
+        const PairEntry* p;
+        if (!spilled.empty())
+        {
+            p = spilled.back();
+            spilled.pop_back();
+        }
+        else
+            p = fixed[--depth];
+        for (; p && p->key != kPairEnd; ++p)
+        {
+            if (visit(p->key))
+                return true;
+            if (p->key == kGroupKey && p->value)
+                push(GroupList(p));
+            else if (p->key == kPairContinue)
+            {
+                p = GroupList(p);
+                if (!p)
+                    break;
+                --p;
+            }
+            else if (p->key == kPairHidden)
+                p += p->value;
+        }
+    }
+    return false;
+}
 } // namespace
+
+void ContentModelKeys::Collect(const PairEntry* list, std::uint64_t gen)
+{
+    any = false;
+    outside = false;
+    std::fill(std::begin(bits), std::end(bits), 0);
+    // Malformed lists that loop would never end a full walk; such a list keeps no keys and is
+    // always walked, where a match ends the walk as before.
+    std::size_t steps = 0;
+    bool bounded = !WalkContentModel(list, [&](std::int64_t key) {
+        if (++steps > (1u << 20))
+            return true;
+        if (key == 283)
+            any = true;
+        const std::int64_t bit = key - kLow;
+        if (bit >= 0 && bit < kCount)
+            bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        else
+            outside = true;
+        return false;
+    });
+    model = bounded ? list : nullptr;
+    generation = gen;
+}
 
 ValidTagInfo* ValidTagArray::GetAt(KERNO_TAG_ID id)
 {
@@ -110,7 +203,7 @@ void ValidTagArray::CopyFrom(const ValidTagArray& other)
 
 bool ValidTagInfo::InAllowedChildren(std::int64_t id) const
 {
-    return ContentModelContains(id, contentModel);
+    return ContentModelContains(id, contentModel, childKeys);
 }
 
 bool ValidTagInfo::AllowsChild(std::int64_t id) const
@@ -165,6 +258,7 @@ TagRuleSet::TagRuleSet(const RuleRecord* records, std::size_t count, const RuleI
         info.tagId = r.tagId;
         info.flags = r.flags;
         info.contentModel = r.model ? BuildList(r.model) : nullptr;
+        info.childKeys = r.model ? m_keys.back().get() : nullptr;
         info.inclusions = r.inclusions;
         info.exclusions = r.exclusions;
         info.attributes = BuildBooleans(r.booleans);
@@ -175,6 +269,24 @@ TagRuleSet::TagRuleSet(const RuleRecord* records, std::size_t count, const RuleI
     ValidTagInfo end;
     end.tagId = static_cast<std::uint64_t>(-1);
     m_records.push_back(end);
+    LiveRuleSets& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    CollectKeys(g_keyGeneration.load());
+    live.sets.push_back(this);
+}
+
+TagRuleSet::~TagRuleSet()
+{
+    LiveRuleSets& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    std::erase(live.sets, this);
+}
+
+void TagRuleSet::CollectKeys(std::uint64_t generation)
+{
+    for (std::size_t i = 0; i < m_keys.size(); ++i)
+        if (m_keys[i])
+            m_keys[i]->Collect(m_lists[i].get(), generation);
 }
 
 const PairEntry* TagRuleSet::BuildList(const RuleItem* items)
@@ -195,6 +307,7 @@ const PairEntry* TagRuleSet::BuildList(const RuleItem* items)
     }
     list[n] = {kPairEnd, 0};
     m_lists.push_back(std::move(list));
+    m_keys.push_back(std::make_unique<ContentModelKeys>());
     return m_lists.back().get();
 }
 
@@ -238,6 +351,7 @@ const PairEntry* TagRuleSet::MakeList(const std::vector<PairEntry>& items)
     std::copy(items.begin(), items.end(), list.get());
     list[items.size()] = {kPairEnd, 0};
     m_lists.push_back(std::move(list));
+    m_keys.push_back(nullptr);
     return m_lists.back().get();
 }
 
@@ -257,6 +371,12 @@ bool TagRuleSet::InstallDefinedGroup(const PairEntry* inList, const PairEntry* d
     if (!slot)
         return false;
     slot->value = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(definedTags));
+    LiveRuleSets& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    const std::uint64_t generation = g_keyGeneration.load() + 1;
+    for (TagRuleSet* set : live.sets)
+        set->CollectKeys(generation);
+    g_keyGeneration.store(generation);
     return true;
 }
 
@@ -273,32 +393,25 @@ bool ContentModelContains(std::int64_t tagId, const PairEntry* model)
 {
     if (tagId == 283)
         return true;
-    // Groups are shared and shallow; an explicit stack keeps the walk flat all the same.
-    std::vector<const PairEntry*> stack;
-    if (model)
-        stack.push_back(model);
-    while (!stack.empty())
-    {
-        const PairEntry* p = stack.back();
-        stack.pop_back();
-        for (; p && p->key != kPairEnd; ++p)
-        {
-            if (p->key == tagId || p->key == 283)
-                return true;
-            if (p->key == kGroupKey && p->value)
-                stack.push_back(reinterpret_cast<const PairEntry*>(static_cast<std::intptr_t>(p->value)));
-            else if (p->key == kPairContinue)
-            {
-                p = reinterpret_cast<const PairEntry*>(static_cast<std::intptr_t>(p->value));
-                if (!p)
-                    break;
-                --p;
-            }
-            else if (p->key == kPairHidden)
-                p += p->value;
-        }
-    }
-    return false;
+    return WalkContentModel(model, [tagId](std::int64_t key) { return key == tagId || key == 283; });
+}
+
+std::uint64_t ContentModelKeysGeneration()
+{
+    return g_keyGeneration.load(std::memory_order_relaxed);
+}
+
+bool ContentModelContains(std::int64_t tagId, const PairEntry* model, const ContentModelKeys* keys)
+{
+    if (!keys || keys->model != model || !model ||
+        keys->generation != g_keyGeneration.load(std::memory_order_relaxed))
+        return ContentModelContains(tagId, model);
+    if (tagId == 283 || keys->any)
+        return true;
+    const std::int64_t bit = tagId - ContentModelKeys::kLow;
+    if (bit >= 0 && bit < ContentModelKeys::kCount)
+        return (keys->bits[bit / 64] >> (bit % 64)) & 1;
+    return keys->outside && ContentModelContains(tagId, model);
 }
 
 std::uint32_t ComposeTagFlags(int endTagKind, int emptiness, std::uint32_t contentBits)
@@ -322,6 +435,11 @@ std::uint32_t ComposeTagFlags(int endTagKind, int emptiness, std::uint32_t conte
 void SetTagLibraryInfoHook(TagLibraryInfoHook hook)
 {
     g_tagLibraryInfo = hook;
+}
+
+bool TagLibraryInfoHookInstalled()
+{
+    return g_tagLibraryInfo != nullptr;
 }
 
 TagInfoTable::TagInfoTable(const TagRuleSet& rules, int, std::uint32_t options)

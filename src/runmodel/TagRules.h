@@ -61,6 +61,23 @@ struct AttrRule
     std::int64_t zero;
 };
 
+// The keys a content model reaches, groups and continuations followed, so that a membership
+// test is a bit test rather than a walk. Keys outside the bit range are only flagged; a query
+// for such a key walks the list. Valid only for the list and the definitions it was made for.
+struct ContentModelKeys
+{
+    static constexpr std::int64_t kLow = -8;
+    static constexpr std::int64_t kCount = 512;
+
+    void Collect(const PairEntry* list, std::uint64_t generation);
+
+    const PairEntry* model = nullptr;
+    std::uint64_t generation = 0;
+    bool any = false;     // reaches {ANY}
+    bool outside = false; // reaches a key outside the bit range
+    std::uint64_t bits[kCount / 64] = {};
+};
+
 // One tag's rules. Lists are shared with the rule set and never owned here.
 struct ValidTagInfo
 {
@@ -81,6 +98,8 @@ struct ValidTagInfo
     const AttrRule* attributes = nullptr;
     const std::int64_t* reallowed = nullptr;
     const std::int64_t* disallowed = nullptr;
+    // The keys of contentModel when the rule set built it; ignored once contentModel changes.
+    const ContentModelKeys* childKeys = nullptr;
 };
 
 // Records of dynamic tags (ids from 4096), indexed by id - 4096.
@@ -142,26 +161,37 @@ public:
 
     TagRuleSet(const RuleRecord* records, std::size_t count, const RuleItem* const* groups,
                std::size_t groupCount);
+    ~TagRuleSet();
+    TagRuleSet(const TagRuleSet&) = delete;
+    TagRuleSet& operator=(const TagRuleSet&) = delete;
 
 private:
     const PairEntry* BuildList(const RuleItem* items);
+    void CollectKeys(std::uint64_t generation);
     const AttrRule* BuildBooleans(const std::int64_t* ids);
 
     std::vector<ValidTagInfo> m_records;
     std::vector<std::unique_ptr<PairEntry[]>> m_lists;
     std::vector<std::unique_ptr<AttrRule[]>> m_attrRules;
     std::vector<const PairEntry*> m_groups;
+    // Keys of the built content models, parallel to the built lists (null for other lists).
+    std::vector<std::unique_ptr<ContentModelKeys>> m_keys;
     mutable ValidTagArray m_dynamic;
 };
 
 // Whether a tag id is allowed by a content model: {ANY} everywhere, nested groups depth-first.
 bool ContentModelContains(std::int64_t tagId, const PairEntry* model);
+// Changes whenever defined tags are installed into lists; keys of another generation are stale.
+std::uint64_t ContentModelKeysGeneration();
+// The same answer, from keys when they are still those of model.
+bool ContentModelContains(std::int64_t tagId, const PairEntry* model, const ContentModelKeys* keys);
 
 std::uint32_t ComposeTagFlags(int endTagKind, int emptiness, std::uint32_t contentBits);
 
 // The tag libraries are built later; they answer through this hook (entry flags of the tag).
 using TagLibraryInfoHook = bool (*)(KERNO_TAG_ID id, std::uint32_t* entryFlags);
 void SetTagLibraryInfoHook(TagLibraryInfoHook hook);
+bool TagLibraryInfoHookInstalled();
 
 // A rule set wrapped with the records of dynamic tags and the eight named tag lists.
 class TagInfoTable

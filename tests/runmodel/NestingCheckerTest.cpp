@@ -82,6 +82,65 @@ TEST_F(NestingCheckerTest, ImpliedTags)
     EXPECT_FALSE(checker.FindImpliedTag(Id(u"my-widget"), &implied, tagflag::ImpliedStart));
 }
 
+// One checker asked many questions in many states (as while parsing a page) must answer each
+// as a fresh checker would: a remembered answer may not leak into another state.
+TEST_F(NestingCheckerTest, ImpliedTagsAnswerAsAFreshChecker)
+{
+    // The same innermost element under other elements differs only in the exclusions and
+    // inclusions those bring.
+    const char* chains[] = {"HTML",
+                            "PRE(HTML)",
+                            "HTML",
+                            "FORM(HTML)",
+                            "HTML",
+                            "A(HTML)",
+                            "HTML",
+                            "APPLET(HTML)",
+                            "HTML",
+                            "BODY(DIV)",
+                            "BODY(FORM(DIV))",
+                            "BODY(SPAN)",
+                            "BODY(A(SPAN))",
+                            "BODY(TABLE)",
+                            "BODY(UL(LI))",
+                            "BODY(FORM(TABLE(TR(TD))))",
+                            "BODY(PRE)",
+                            "BODY(APPLET(B))",
+                            "BODY(DIV)",
+                            "HTML"};
+    const char16_t* tags[] = {u"{CDATA}", u"TITLE", u"TR",    u"TD",  u"LI",     u"FORM",     u"A",
+                              u"P",       u"DIV",   u"PARAM", u"BIG", u"OPTION", u"my-widget"};
+    for (bool documentRules : {true, false})
+    {
+        TagInfoTable& table = documentRules ? TagInfoTable::DocumentTable() : TagInfoTable::PermissiveTable();
+        NestingChecker reused(table);
+        for (int pass = 0; pass < 2; ++pass)
+            for (const char* chain : chains)
+            {
+                ::Run* inner = Innermost(chain);
+                const RunPosition at(inner, kOffsetInsideEnd);
+                ASSERT_TRUE(reused.Reset(at, 289, false));
+                for (const char16_t* tag : tags)
+                {
+                    SCOPED_TRACE(std::string(chain) + " < " +
+                                 std::string(tag, tag + std::char_traits<char16_t>::length(tag)));
+                    NestingChecker fresh(table);
+                    ASSERT_TRUE(fresh.Reset(at, 289, false));
+                    ValidTagInfo a, b;
+                    const bool foundA = reused.FindImpliedTag(Id(tag), &a, tagflag::ImpliedStart);
+                    const bool foundB = fresh.FindImpliedTag(Id(tag), &b, tagflag::ImpliedStart);
+                    ASSERT_EQ(foundA, foundB);
+                    if (foundA)
+                    {
+                        EXPECT_EQ(a.tagId, b.tagId);
+                    }
+                    EXPECT_EQ(reused.IsChildAllowed(Id(tag)), fresh.IsChildAllowed(Id(tag)));
+                }
+                factory.FreeChildren(&root);
+            }
+    }
+}
+
 TEST_F(NestingCheckerTest, PushAndPopRestoreTheRules)
 {
     NestingChecker checker(TagInfoTable::DocumentTable());

@@ -95,6 +95,51 @@ TEST(TagRulesTest, ContentModelsAndLists)
     EXPECT_TRUE(IdListContains(267, Record(b, u"TR").disallowed));
 }
 
+// The precomputed keys of a content model must answer exactly as walking the list, for every
+// key the lists can hold (markers, pseudo tags, ids past the bit range) and ids of defined tags.
+TEST(TagRulesTest, ContentModelKeysAnswerAsTheWalk)
+{
+    for (const TagRuleSet* rules : {&TagRuleSet::DocumentRules(), &TagRuleSet::PermissiveRules()})
+        for (const ValidTagInfo& r : rules->Records())
+        {
+            if (!r.contentModel)
+                continue;
+            ASSERT_NE(r.childKeys, nullptr) << r.tagId;
+            for (std::int64_t key = -12; key < 620; ++key)
+            {
+                const bool walked = ContentModelContains(key, r.contentModel);
+                ASSERT_EQ(ContentModelContains(key, r.contentModel, r.childKeys), walked)
+                    << "tag " << r.tagId << " key " << key;
+                ASSERT_EQ(r.InAllowedChildren(key), walked) << "tag " << r.tagId << " key " << key;
+            }
+            EXPECT_EQ(r.InAllowedChildren(4100), ContentModelContains(4100, r.contentModel));
+        }
+}
+
+TEST(TagRulesTest, ContentModelKeysFollowInstalledTagsAndChangedModels)
+{
+    // A rule set that has gone must not be reached when another one installs tags.
+    TagRuleSet::Create(false).reset();
+    auto rules = TagRuleSet::Create(false);
+    const ValidTagInfo* body = rules->FindRecord(28);
+    ASSERT_NE(body, nullptr);
+    const std::int64_t defined = 4100, div = static_cast<std::int64_t>(LookupTagId(u"DIV", false));
+    EXPECT_FALSE(body->InAllowedChildren(defined));
+    EXPECT_TRUE(body->InAllowedChildren(div));
+    ASSERT_TRUE(
+        rules->InstallDefinedGroup(rules->GetGroup(TagRuleSet::BlockGroup), rules->MakeList({{defined, 2}})));
+    EXPECT_TRUE(body->InAllowedChildren(defined)) << "the group reached through BODY's model changed";
+    EXPECT_TRUE(body->InAllowedChildren(div));
+    EXPECT_FALSE(TagRuleSet::DocumentRules().FindRecord(28)->InAllowedChildren(defined))
+        << "the built-in set is untouched";
+
+    // A copy given another model must not answer from the keys of the first.
+    ValidTagInfo copy = *body;
+    copy.contentModel = rules->MakeList({{17, 2}});
+    EXPECT_TRUE(copy.InAllowedChildren(17));
+    EXPECT_FALSE(copy.InAllowedChildren(div));
+}
+
 TEST(TagRulesTest, TagInfoTable)
 {
     TagInfoTable& table = TagInfoTable::DocumentTable();
