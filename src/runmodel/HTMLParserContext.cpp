@@ -2,6 +2,7 @@
 
 #include "runmodel/EntityCodec.h"
 #include "runmodel/HTMLParser.h"
+#include "runmodel/IntlStringsParserContext.h"
 #include "runmodel/NestingChecker.h"
 #include "runmodel/ParserSource.h"
 #include "runmodel/Run.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <unordered_map>
 
 namespace
@@ -424,7 +426,13 @@ int HTMLParserContext::RunTokenizer()
     {
         unsigned tokenizerOptions =
             m_flags & (HTMLParser::LockAwareDeclarations | HTMLParser::NoLockEndInScript);
-        HTMLParser tokenizer(this, tokenizerOptions);
+        // With localisable strings captured, the tokenizer talks to a wrapper that puts the
+        // localised text in their place before this context sees it.
+        std::optional<IntlStringsParserContext> localizer;
+        if (m_flags & kParseIntlStrings)
+            localizer.emplace(this);
+        HTMLParser tokenizer(localizer ? static_cast<IHTMLParserContext*>(&*localizer) : this,
+                             tokenizerOptions);
         m_tokenizer = &tokenizer;
         status = tokenizer.Parse();
         m_tokenizer = nullptr;

@@ -8,6 +8,7 @@
 #include "runmodel/EntityCodec.h"
 #include "runmodel/HTMLParser.h"
 #include "runmodel/HTMLParserContext.h"
+#include "runmodel/IEConditional.h"
 #include "runmodel/NestingChecker.h"
 #include "runmodel/Run.h"
 #include "runmodel/RunFactory.h"
@@ -24,9 +25,6 @@ constexpr std::int64_t kLayoutCell = 412;
 constexpr std::int64_t kTrailerAdded = 402;
 constexpr std::int64_t kUnclosedDirective = 404;
 constexpr std::int64_t kXmlCDataTag = 408;
-constexpr std::int64_t kIeccStart = 414;
-constexpr std::int64_t kIeccEnd = 415;
-constexpr std::int64_t kIeccFull = 416;
 
 bool IsSpace(char16_t c)
 {
@@ -986,28 +984,10 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
     if (!InsertDirectiveOrQueue(run))
         return 1;
     // Conditional comments.
-    bool marked = false;
-    if (StartsNoCase(t, u"[if") || StartsNoCase(t, u"--[if"))
+    if (const ConditionalCommentMark mark = ClassifyConditionalDirective(t); mark != kNotConditional)
     {
-        std::u16string_view body = t;
-        if (body.size() >= 2 && body.substr(body.size() - 2) == u"--")
-            body.remove_suffix(2);
-        if (!body.empty() && body.back() == u']')
-        {
-            std::u16string_view before = body.substr(0, body.size() - 1);
-            if (before.size() >= 8 && StartsNoCase(before.substr(before.size() - 8), u"<![endif"))
-                SetProp(run, kIeccFull, u"1");
-            else
-                SetProp(run, kIeccStart, u"1");
-            marked = true;
-        }
-    }
-    else if (StartsNoCase(t, u"[endif]"))
-    {
-        SetProp(run, kIeccEnd, u"1");
-        marked = true;
-    }
-    if (marked)
+        SetProp(run, mark, u"1");
         m_host->SetHasConditionalComments();
+    }
     return 1;
 }

@@ -107,13 +107,12 @@ TEST(PageStyleSheetHolderTest, StyleElementsInsideConditionalCommentsAreNeverCho
         if (c->GetKind() == kRunDirective)
             directives.push_back(c);
     ASSERT_EQ(directives.size(), 2u);
-    // The opening and closing directives, as the parser marks conditional comments.
-    SetTranslatedValueString(directives[0]->m_props, 414, u"1");
+    // The parser marks the opening and the closing directive of the conditional comment.
+    EXPECT_TRUE(directives[0]->HasProperty(414));
+    EXPECT_TRUE(directives[1]->HasProperty(415));
     ::Run* inside = page.Find(tagid::STYLE, 1);
     ::Run* after = page.Find(tagid::STYLE, 2);
     EXPECT_EQ(IsInsideConditionalComment(inside), directives[0]);
-    EXPECT_EQ(IsInsideConditionalComment(after), directives[0]);
-    SetTranslatedValueString(directives[1]->m_props, 415, u"1");
     EXPECT_EQ(IsInsideConditionalComment(after), nullptr);
     EXPECT_EQ(IsInsideConditionalComment(page.Find(tagid::STYLE)), nullptr);
 

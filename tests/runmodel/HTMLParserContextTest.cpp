@@ -3,6 +3,7 @@
 #include "ParseWriteSupport.h"
 #include "RunTreeBuilder.h"
 #include "runmodel/EntityCodec.h"
+#include "runmodel/IntlStringsParserContext.h"
 #include "runmodel/Run.h"
 #include "runmodel/RunFactory.h"
 #include "runmodel/RunModelIds.h"
@@ -701,4 +702,24 @@ TEST_F(HTMLParserContextTest, TextRunsHoldTheirTextWithoutSlack)
         }
     }
     EXPECT_EQ(texts, 3);
+}
+
+// With localisable strings captured (flag 0x10) the tree holds the localised text in place of
+// the markup that asks for it; without the flag that markup is kept as written.
+TEST_F(HTMLParserContextTest, LocalisableStringsAreCapturedOnlyWhenAsked)
+{
+    IntlStringsParserContext::SetLocalizer([](const std::u16string& key) {
+        return key == u"greet" ? std::u16string(u"Hello") : std::u16string();
+    });
+    const std::u16string page =
+        u"<html xmlns:lxstring=\"u\"><body><p><lxstring:loadstring id=\"greet\"/></p></body></html>";
+    ASSERT_GE(ParseHTMLText(page, &root, factory, NoRepairs(), 1 | HTMLParserContext::kParseIntlStrings), -1);
+    const std::string captured = Generated();
+    factory.FreeChildren(&root);
+    ASSERT_GE(ParseHTMLText(page, &root, factory, NoRepairs(), 1), -1);
+    const std::string kept = Generated();
+    IntlStringsParserContext::SetLocalizer(nullptr);
+    EXPECT_NE(captured.find("<p>Hello</p>"), std::string::npos) << captured;
+    EXPECT_EQ(captured.find("loadstring"), std::string::npos) << captured;
+    EXPECT_NE(kept.find("loadstring"), std::string::npos) << kept;
 }
