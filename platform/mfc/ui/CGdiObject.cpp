@@ -1,5 +1,6 @@
 #include "mfc/ui/CGdiObject.h"
 
+#include "mfc/ui/BitmapResource.h"
 #include "mfc/ui/CDC.h"
 #include "mfc/ui/GdiInternal.h"
 #include "mfc/ui/QtText.h"
@@ -134,6 +135,73 @@ HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy)
     bitmap->image = QImage(cx, cy, QImage::Format_RGB32);
     bitmap->image.fill(Qt::black);
     return static_cast<HBITMAP>(handleOf(bitmap));
+}
+
+HBITMAP LoadBitmap(HINSTANCE, LPCTSTR lpBitmapName)
+{
+    QImage image = loadBitmapResource(lpBitmapName);
+    if (image.isNull())
+        return nullptr;
+    auto* bitmap = new BitmapObject;
+    bitmap->image = std::move(image);
+    return static_cast<HBITMAP>(handleOf(bitmap));
+}
+
+int GetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage)
+{
+    GdiObject* o = gdiFromHandle(hbm);
+    if (!o || o->kind != GdiObject::Kind::Bitmap || !lpbmi || usage != DIB_RGB_COLORS ||
+        lpbmi->bmiHeader.biSize < sizeof(BITMAPINFOHEADER))
+        return 0;
+    const QImage& image = static_cast<BitmapObject*>(o)->image;
+    if (image.isNull())
+        return 0;
+    BITMAPINFOHEADER& header = lpbmi->bmiHeader;
+    const int width = image.width();
+    const int height = image.height();
+    if (!lpvBits && header.biBitCount == 0)
+    {
+        header.biWidth = width;
+        header.biHeight = height;
+        header.biPlanes = 1;
+        header.biBitCount = 32;
+        header.biCompression = BI_RGB;
+        header.biSizeImage = static_cast<DWORD>(width) * 4u * static_cast<DWORD>(height);
+        header.biXPelsPerMeter = header.biYPelsPerMeter = 0;
+        header.biClrUsed = header.biClrImportant = 0;
+        return height;
+    }
+    if ((header.biBitCount != 24 && header.biBitCount != 32) || header.biCompression != BI_RGB)
+        return 0;
+    const size_t stride = ((static_cast<size_t>(width) * header.biBitCount + 31) / 32) * 4;
+    const bool topDown = header.biHeight < 0;
+    header.biWidth = width;
+    header.biHeight = topDown ? -height : height;
+    header.biPlanes = 1;
+    header.biSizeImage = static_cast<DWORD>(stride * static_cast<size_t>(height));
+    if (!lpvBits)
+        return height;
+    if (start >= static_cast<UINT>(height))
+        return 0;
+    const UINT lines = std::min<UINT>(cLines, static_cast<UINT>(height) - start);
+    const QImage rgb = image.convertToFormat(QImage::Format_ARGB32);
+    for (UINT i = 0; i < lines; ++i)
+    {
+        // Scan line `start` is the first in the buffer: the bottom row of a bottom-up bitmap.
+        const UINT line = start + i;
+        const int y = topDown ? static_cast<int>(line) : height - 1 - static_cast<int>(line);
+        const auto* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        BYTE* dst = static_cast<BYTE*>(lpvBits) + static_cast<size_t>(i) * stride;
+        for (int x = 0; x < width; ++x)
+        {
+            *dst++ = static_cast<BYTE>(qBlue(src[x]));
+            *dst++ = static_cast<BYTE>(qGreen(src[x]));
+            *dst++ = static_cast<BYTE>(qRed(src[x]));
+            if (header.biBitCount == 32)
+                *dst++ = static_cast<BYTE>(qAlpha(src[x]));
+        }
+    }
+    return static_cast<int>(lines);
 }
 
 HRGN CreateRectRgn(int x1, int y1, int x2, int y2)
@@ -359,6 +427,13 @@ BOOL CBitmap::CreateBitmap(int nWidth, int nHeight, UINT, UINT nBitcount, const 
                         static_cast<const BYTE*>(lpBits) + static_cast<size_t>(y) * nWidth * 4,
                         static_cast<size_t>(nWidth) * 4);
     return Attach(h);
+}
+
+BOOL CBitmap::LoadBitmap(LPCTSTR lpszResourceName)
+{
+    if (m_hObject)
+        return FALSE;
+    return Attach(::LoadBitmap(nullptr, lpszResourceName));
 }
 
 CSize CBitmap::GetBitmapDimension() const

@@ -5,6 +5,7 @@
 
 #include "mfc/CObject.h"
 #include "mfc/ui/CRect.h"
+#include "win/WinBitmap.h"
 #include "win/WinUser.h"
 
 class CGdiObject : public CObject
@@ -75,6 +76,9 @@ public:
     BOOL CreateCompatibleBitmap(class CDC* pDC, int nWidth, int nHeight);
     BOOL CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitcount, const void* lpBits);
     CSize GetBitmapDimension() const;
+    // From the bitmap resources of the current locale (see BitmapResource.h).
+    BOOL LoadBitmap(LPCTSTR lpszResourceName);
+    BOOL LoadBitmap(UINT nIDResource) { return LoadBitmap(MAKEINTRESOURCE(nIDResource)); }
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
     static CBitmap* FromHandle(HBITMAP hBitmap)
     {
@@ -105,6 +109,11 @@ HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH GetSysColorBrush(int nIndex);
 HFONT CreateFontIndirect(const LOGFONT* lplf);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+// The program's resources form one module, so the instance handle is not consulted.
+HBITMAP LoadBitmap(HINSTANCE hInstance, LPCTSTR lpBitmapName);
+// With no bits and a zero bit count, fills in the header (32 bits per pixel, rows bottom-up);
+// with bits, copies scan lines as 24- or 32-bit BI_RGB rows. Answers the lines read, 0 on failure.
+int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage);
 HRGN CreateRectRgn(int x1, int y1, int x2, int y2);
 HGDIOBJ GetStockObject(int i);
 BOOL DeleteObject(HGDIOBJ ho);
