@@ -103,6 +103,7 @@ KernoDoc::KernoDoc() : m_history(std::make_unique<DocumentEditHistory>()), m_hos
     SetCodePage(cp);
     m_declaredCodePage = cp;
     m_previousCodePage = -1;
+    m_codePageWithDeclaration = cp;
 }
 
 KernoDoc::~KernoDoc()
@@ -181,6 +182,8 @@ void KernoDoc::SetHistory(std::unique_ptr<IDocumentHistory> history)
 {
     m_history = history ? std::move(history) : std::make_unique<DocumentEditHistory>();
     m_history->SourceReplaced(m_source.ToString());
+    // Declaration changes are kept by the steps of the old history.
+    m_declaredChanges.clear();
 }
 
 EditHistory* KernoDoc::GetUndoHistory()
@@ -256,6 +259,14 @@ void KernoDoc::SetCodePage(int codePage)
     m_parseCodec.SetCodePage(codePage);
 }
 
+void KernoDoc::AdoptDeclaredCodePage(int codePage)
+{
+    SetCodePage(codePage);
+    // The text keeps every character; only a save in this code page would replace some.
+    if (m_userDocument && m_codePage == codePage && HasUnmappableCharacters(codePage, m_source.ToString()))
+        m_host->ShowLocalizedMessage(u"fileSave/encodingWarning/text", MB_ICONWARNING);
+}
+
 HRESULT KernoDoc::SetDocumentEncoding(int codePage)
 {
     return SetDocumentEncoding(codePage, false);
@@ -266,6 +277,8 @@ HRESULT KernoDoc::SetDocumentEncoding(int codePage, bool addMissing)
     const std::u16string name = CodePageService::instance().charsetName(static_cast<UINT>(codePage));
     if (name.empty())
         return E_INVALIDARG;
+    // The declarations as they stand now are the ones an undo of the rewrite brings back.
+    GetRoot();
     EncodingDeclarationOptions options;
     options.addMissing = addMissing;
     const std::u16string path = m_pathName.GetString();
@@ -545,6 +558,9 @@ void KernoDoc::ParseText(const char16_t* text, int length, unsigned parseFlags, 
     }
     m_source.Assign(next);
     m_history->SourceReplaced(std::u16string(next));
+    // A new text: no undo reaches a declaration of the old one.
+    m_declaredChanges.clear();
+    m_editedSinceRebuild = true;
     m_xmlTestOfFile = false;
     RebuildTree(parseFlags, false);
 }
@@ -731,6 +747,8 @@ void KernoDoc::RebuildTree(unsigned parseFlags, bool keepRuns)
     }
     m_runFactory.FreeChildren(&fresh);
     Synchronize(0);
+    m_editedSinceRebuild = false;
+    m_undoneToSteps = kNotUndone;
     if (m_styles)
         m_styles->GetUpkeep().RequestRefresh();
 }
@@ -830,6 +848,8 @@ BOOL KernoDoc::SaveDocument(LPCTSTR path, BOOL /*keepDependents*/)
     m_saveInProgress = true;
 
     UpdateLinksForNewFolder(path);
+    // The code page follows the edited declarations once the tree has caught up.
+    GetRoot();
 
     std::u16string text;
     if (GenerateSource(text) != S_OK)
@@ -1201,6 +1221,9 @@ void KernoDoc::SpliceSource(std::size_t offset, std::size_t removeCount, const s
 {
     m_source.Replace(offset, removeCount, inserted);
     m_treeStale = true;
+    // The code-page step tells an edit's declaration from one an undo brings back.
+    if (!m_undoing || m_redoing)
+        m_editedSinceRebuild = true;
 }
 
 void KernoDoc::ReplaceSourceText(const char16_t* text, std::size_t length, int editType, BOOL force)
@@ -1275,8 +1298,13 @@ HRESULT KernoDoc::RunUndoDriver(bool redo)
         if (e.listener)
             e.listener->OnBeginEdit(none, descriptor);
     });
+    m_redoing = redo;
     const bool done = redo ? m_history->Redo(*this) : m_history->Undo(*this);
+    m_redoing = false;
     m_undoing = false;
+    // The code-page step learns how far back undo went before the tree catches up.
+    if (!redo)
+        m_undoneToSteps = std::min(m_undoneToSteps, m_history->GetStepCount());
     m_editPhase = kPhaseClosingOuter;
     NotifyAfterEdit();
     m_currentEditType = 0;

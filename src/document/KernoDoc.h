@@ -347,6 +347,15 @@ private:
     // HEAD and BODY elements (and NOFRAMES for a frameset) they lack.
     struct DoctypeSearch;
     void CompleteImpliedStructure(RunList* root, StructureRecords& records, DoctypeSearch* search);
+    // The code-page step of the synchronisation pass: reads the deciding declaration and
+    // lets FollowDeclaredCodePage act on it.
+    void SettleDeclaredCodePage(int flags);
+    // The one rule for charset META and XML declaration alike; `declared` as for
+    // m_lastDeclaredCodePage.
+    void FollowDeclaredCodePage(int declared, int flags);
+    // SetCodePage, warning a user document when its text has characters the code page
+    // cannot hold (the text itself keeps them).
+    void AdoptDeclaredCodePage(int codePage);
 
     std::unique_ptr<IDocumentHistory> m_history;
     std::unique_ptr<DocumentStyles> m_styles;
@@ -370,10 +379,31 @@ private:
     // The page was last read whole by ParseFile: catching up after edits asks the same test.
     bool m_xmlTestOfFile = false;
     XMLMessageList m_xmlMessages;
-    // The code page the XML declaration named at the last XML parse (-1: none yet). The page
-    // follows a declaration only when it changes, so re-reading an unedited page never changes
-    // the encoding it is saved in.
-    int m_xmlDeclaredCodePage = -1;
+    // The code page the deciding declaration (charset META or XML declaration) named when the
+    // pass last looked: kDeclarationNeverSeen before the first pass, 0 when the page declares
+    // nothing, -1 for a name no converter knows. The page follows a declaration only when it
+    // changes, so re-reading an unedited page never changes the encoding it is saved in.
+    static constexpr int kDeclarationNeverSeen = -2;
+    int m_lastDeclaredCodePage = kDeclarationNeverSeen;
+    // The code page that stood with that declaration.
+    int m_codePageWithDeclaration = -1;
+    // Each declaration change the pass saw after an edit, so that undoing it brings back the
+    // code page that stood with the declaration before (in step order).
+    struct DeclaredCodePageChange
+    {
+        int stepCount; // the undo history's steps when the pass saw the change
+        int declaredBefore;
+        int declaredAfter;
+        int codePageBefore;
+        int codePageAfter;
+    };
+    std::vector<DeclaredCodePageChange> m_declaredChanges;
+    // What changed the text since the tree was last rebuilt: edits (redo included), and the
+    // fewest undo steps that undo left (kNotUndone when it did not run).
+    static constexpr int kNotUndone = 0x7fffffff;
+    bool m_editedSinceRebuild = false;
+    int m_undoneToSteps = kNotUndone;
+    bool m_redoing = false;
     // Set while a file is being opened: its path stands for the document's path.
     CString m_loadPath;
     // While a file is read its bytes decide the code page, not the XML declaration.

@@ -2,11 +2,15 @@
 // declaration, and the implied HTML, HEAD and BODY elements every page has.
 #include "document/KernoDoc.h"
 
+#include "document/EncodingDeclarations.h"
+#include "foundation/DocumentEncodings.h"
 #include "foundation/U16Bridge.h"
 #include "runmodel/AttrList.h"
 #include "runmodel/RunModelIds.h"
 #include "runmodel/TagIds.h"
+#include "win/CodePages.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -83,6 +87,38 @@ bool IsPhpEchoedXmlDeclaration(std::u16string_view text)
     return false;
 }
 
+constexpr int kNoDeclaration = 0;
+constexpr int kUnknownCharset = -1;
+
+// A name's code page; a code page nothing here can write counts as unknown, since following it
+// would leave the text nothing to be saved in.
+int CodePageOfCharsetName(std::u16string_view name)
+{
+    if (name.empty())
+        return kUnknownCharset;
+    const int codePage =
+        GetCharSetRegistry().CodePageFromName(CString(name.data(), static_cast<int>(name.size())));
+    return codePage > 0 && CodePageService::instance().isKnown(static_cast<UINT>(codePage)) ? codePage
+                                                                                            : kUnknownCharset;
+}
+
+// A META's content ("text/html; charset=x") or charset value.
+int CodePageOfCharsetValue(const std::u16string& value)
+{
+    if (Lower(value).find(u"charset") != std::u16string::npos)
+        return CodePageOfCharsetName(FindCharsetInContent(value));
+    return CodePageOfCharsetName(value);
+}
+
+int CodePageOfXmlDeclaration(const std::u16string& text)
+{
+    CString name;
+    int codePage = -1;
+    if (FindEncodingInXmlDeclaration(CString(text.data(), static_cast<int>(text.size())), name, codePage))
+        return CodePageOfCharsetName(std::u16string_view(name.GetString(), name.GetLength()));
+    return Lower(text).find(u"encoding=") != std::u16string::npos ? kUnknownCharset : kNoDeclaration;
+}
+
 template <class Enter, class Leave> void WalkTree(RunList* root, Enter&& enter, Leave&& leave)
 {
     // Iterative: pages may nest deeper than the stack allows.
@@ -135,6 +171,12 @@ void KernoDoc::Synchronize(int flags)
     CompleteImpliedStructure(&m_root, m_structure, &search);
     m_xmlDeclarationFirst = search.xmlDeclarationFirst;
     m_directiveBeforeDoctype = search.directiveBeforeDoctype;
+    SettleDeclaredCodePage(flags);
+    if (!m_encodingReload)
+    {
+        m_parseCodec.SetCodePage(m_codePage);
+        m_docTypeContext.codePage = m_codePage;
+    }
     if (search.doctype)
         m_docTypeContext.SetDoctypeRun(search.doctype, m_codePage);
     // An element before any DOCTYPE, or none found where one was: the page has no DOCTYPE.
@@ -370,4 +412,79 @@ void KernoDoc::CompleteImpliedStructure(RunList* root, StructureRecords& rec, Do
     }
     if (loose)
         m_runFactory.FreeRun(loose);
+}
+
+void KernoDoc::SettleDeclaredCodePage(int flags)
+{
+    // A charset META decides unless the XML declaration stands before it.
+    int declared = kNoDeclaration;
+    if (Run* meta = m_structure.charsetMeta; meta && !m_xmlDeclarationFirst)
+    {
+        const char16_t* value = meta->GetAttributeByName(u"content", nullptr);
+        if (!value)
+            value = meta->GetAttributeByName(u"charset", nullptr);
+        if (!value)
+            return;
+        declared = CodePageOfCharsetValue(value);
+    }
+    else if (m_structure.xmlDeclaration && m_structure.xmlDeclaration->m_kind == kRunDirective)
+        declared =
+            CodePageOfXmlDeclaration(static_cast<RunDirective*>(m_structure.xmlDeclaration)->GetText());
+    FollowDeclaredCodePage(declared, flags);
+}
+
+// While a file is read its bytes decide: the code page it was read in stands whatever the page
+// declares (a signed UTF-8 file with a windows-1252 META saves as the bytes it was). After an
+// edit, a declaration that is new or names another code page makes the document adopt that
+// code page; flag 2 only records it. A declaration that merely comes back by undo changes
+// nothing of itself: undoing the steps that changed it brings back the code page that stood
+// with it before them.
+void KernoDoc::FollowDeclaredCodePage(int declared, int flags)
+{
+    const int seen = m_lastDeclaredCodePage;
+    m_lastDeclaredCodePage = declared;
+    const int steps = m_history->GetStepCount();
+    auto follow = [&] {
+        if (declared > 0 && declared != m_codePage && !(flags & 2))
+            AdoptDeclaredCodePage(declared);
+    };
+    auto record = [&](int declaredBefore, int codePageBefore) {
+        // Bounded: older changes are beyond any undo history anyway.
+        if (m_declaredChanges.size() >= 1000)
+            m_declaredChanges.erase(m_declaredChanges.begin());
+        m_declaredChanges.push_back({steps, declaredBefore, declared, codePageBefore, m_codePage});
+    };
+    // The changes recorded for steps that have since been undone, even when new edits followed
+    // the undo (the list is in step order).
+    const int kept = std::min(steps, m_undoneToSteps);
+    auto undone = std::find_if(m_declaredChanges.begin(), m_declaredChanges.end(),
+                               [kept](const DeclaredCodePageChange& c) { return c.stepCount > kept; });
+
+    if (m_readingFile)
+        m_declaredChanges.clear();
+    else if (undone != m_declaredChanges.end())
+    {
+        const DeclaredCodePageChange oldest = *undone;
+        m_declaredChanges.erase(undone, m_declaredChanges.end());
+        if (oldest.declaredBefore == declared)
+        {
+            if (oldest.codePageBefore != m_codePage)
+                AdoptDeclaredCodePage(oldest.codePageBefore);
+        }
+        else
+        {
+            // A declaration no pass saw with a code page: one an edit made before the undone
+            // steps, or one a new edit made after them. It is followed as an edit's, and
+            // undoing further goes back beyond it.
+            follow();
+            record(oldest.declaredBefore, oldest.codePageBefore);
+        }
+    }
+    else if (declared != seen && (m_editedSinceRebuild || m_undoneToSteps == kNotUndone))
+    {
+        const int before = seen == kDeclarationNeverSeen ? m_codePage : m_codePageWithDeclaration;
+        follow();
+        record(seen, before);
+    }
+    m_codePageWithDeclaration = m_codePage;
 }

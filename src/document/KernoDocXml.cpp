@@ -1,5 +1,5 @@
 // XML pages: the tests that decide whether a page is read by the XML reader, and the XML
-// parse itself with its messages, document-type context and declared encoding.
+// parse itself with its messages and document-type context.
 #include "document/KernoDoc.h"
 
 #include "foundation/EncodingDetection.h"
@@ -157,7 +157,7 @@ BOOL KernoDoc::ParseXMLText(const char16_t* text, int length, const CString& dtd
     XMLDocumentParseResult result;
     const XMLDocumentParseStatus status =
         ParseXMLDocumentText(text, n, target, m_runFactory, &m_parseCodec, settings, &result);
-    // The codec serves the document's code page; the declaration decides that below.
+    // The codec serves the document's code page, whatever the declaration switched it to.
     m_parseCodec.SetCodePage(m_codePage);
     if (status != XMLDocumentParseStatus::kParsed)
     {
@@ -166,16 +166,8 @@ BOOL KernoDoc::ParseXMLText(const char16_t* text, int length, const CString& dtd
         return FALSE;
     }
 
+    // The code page follows the declaration in the synchronisation pass that ends the rebuild,
+    // by the rule it applies to the charset META as well.
     AdoptXmlDeclaration(dtdText);
-    // The page takes the encoding its declaration names when that declaration is new. A file
-    // being read keeps the code page its bytes were read in, and a declaration that only
-    // comes back (an undo) changes nothing, so an unedited page saves as the bytes it was.
-    const int declared = result.encoding.empty() ? -1 : result.declaredCodePage;
-    if (!m_readingFile && declared > 0 && declared != m_codePage && declared != m_xmlDeclaredCodePage)
-    {
-        SetCodePage(declared);
-        m_declaredCodePage = declared;
-    }
-    m_xmlDeclaredCodePage = declared;
     return TRUE;
 }
