@@ -99,7 +99,9 @@ TEST_F(KernoDocCodePageTest, TheBytesDecideWhileAFileIsReadWhateverItDeclares)
         Open(doc, c.file, c.bytes);
         const int opened = doc.GetCodePage();
         if (c.codePage != -1)
+        {
             EXPECT_EQ(opened, c.codePage);
+        }
         EXPECT_EQ(Save(doc), c.bytes);
 
         // An edit elsewhere, and its undo, leave the declaration alone and so the code page.
@@ -230,7 +232,9 @@ TEST_F(KernoDocCodePageTest, UndoBringsBackTheCodePageThatStoodWithTheDeclaratio
 
             EditText(doc, c.from, c.to, !lazy);
             if (!lazy)
+            {
                 EXPECT_EQ(doc.GetCodePage(), c.edited);
+            }
             EditText(doc, c.to, c.then);
             EXPECT_EQ(doc.GetCodePage(), c.editedTwice);
 
