@@ -19,8 +19,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,42 +125,61 @@ std::string ReadFile(const std::filesystem::path& path)
 // UTF-8 to UTF-16 without validation beyond what keeps every byte: a bad byte becomes itself.
 std::u16string Widen(const std::string& bytes)
 {
-    std::u16string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();)
+    // No byte gives more than one unit (four give two), so the text is written in place and
+    // cut to its length: no growth checks per unit.
+    std::u16string out(bytes.size(), u'\0');
+    char16_t* o = out.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    for (std::size_t i = 0; i < size;)
     {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        // Eight ASCII bytes at a time while they last.
+        while (i + 8 <= size)
+        {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            for (int k = 0; k < 8; ++k)
+                o[k] = in[i + k];
+            o += 8;
+            i += 8;
+        }
+        if (i == size)
+            break;
+        unsigned char c = in[i];
         if (c < 0x80)
         {
-            out.push_back(c);
+            *o++ = c;
             ++i;
             continue;
         }
-        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        bool ok = n >= 0 && i + n < bytes.size();
-        std::uint32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
+        int n = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        bool ok = n >= 0 && i + n < size;
+        std::uint32_t cp = n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
         for (int k = 1; ok && k <= n; ++k)
         {
-            unsigned char d = static_cast<unsigned char>(bytes[i + k]);
+            unsigned char d = in[i + k];
             ok = (d >> 6) == 2;
             cp = (cp << 6) | (d & 0x3F);
         }
         if (!ok)
         {
-            out.push_back(c);
+            *o++ = c;
             ++i;
             continue;
         }
         if (cp >= 0x10000)
         {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         }
         else
-            out.push_back(static_cast<char16_t>(cp));
+            *o++ = static_cast<char16_t>(cp);
         i += n + 1;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

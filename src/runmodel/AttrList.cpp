@@ -916,9 +916,20 @@ bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int
         p->value = atom;
         return true;
     }
-    // Most runs that get a property get a second one (a tag's written start and end names):
-    // room for two at once saves growing the list for the second.
-    PairEntry* slot = PairList::GetFreePair(h.list, h.list ? 4 : 2);
+    if (!h.list)
+    {
+        // Most runs that get a property get a second one (a tag's written start and end
+        // names): room for two at once saves growing the list for the second.
+        PairEntry* list = AllocPairArray(3);
+        if (!list)
+            return false;
+        list[0] = {key, atom};
+        list[1] = {kPairFree, 0};
+        list[2] = {kPairEnd, 0};
+        h.list = list;
+        return true;
+    }
+    PairEntry* slot = PairList::GetFreePair(h.list, 4);
     if (!slot)
         return false;
     slot->key = key;
@@ -929,6 +940,26 @@ bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int
 bool SetTranslatedValueString(TranslatedValueList& h, std::int64_t key, std::u16string_view text)
 {
     std::int64_t atom = AtomTable::Intern(RunPropertyAtomTable(), text);
+    if (TranslatedValueList::Set(h, key, atom))
+        return true;
+    ReleasePropertyAtom(atom);
+    return false;
+}
+
+std::int64_t InternTranslatedValue(std::u16string_view text)
+{
+    return AtomTable::Intern(RunPropertyAtomTable(), text);
+}
+
+void ReleaseTranslatedValueAtom(std::int64_t atom)
+{
+    ReleasePropertyAtom(atom);
+}
+
+bool SetTranslatedValueAtom(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+{
+    if (AddRefPropertyAtom(atom) == kNoAtom)
+        return false;
     if (TranslatedValueList::Set(h, key, atom))
         return true;
     ReleasePropertyAtom(atom);
@@ -977,12 +1008,27 @@ void TranslatedValueList::RemoveAllTranslations(TranslatedValueList& h)
 
 void TranslatedValueList::ReleaseAtoms(TranslatedValueList& h)
 {
-    PairEntry* cursor = h.list;
-    while (PairEntry* p = PairList::Next(cursor))
+    // The walk of PairList::Next, written out: every run that dies passes here.
+    if (!h.list)
+        return;
+    AtomTable& table = RunPropertyAtomTable();
+    for (PairEntry* p = h.list; p && p->key != kPairEnd;)
     {
-        ReleasePropertyAtom(p->value);
-        p->key = kPairFree;
-        p->value = -1;
+        if (p->key == kPairHidden)
+            p += p->value + 1;
+        else if (p->key == kPairContinue)
+            p = reinterpret_cast<PairEntry*>(p->value);
+        else
+        {
+            if (p->key != kPairFree)
+            {
+                if (p->value != kNoAtom)
+                    table.ReleaseIndex(IndexOf(p->value));
+                p->key = kPairFree;
+                p->value = -1;
+            }
+            ++p;
+        }
     }
 }
 

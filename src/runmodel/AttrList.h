@@ -167,6 +167,11 @@ struct TranslatedValueList
 
 const char16_t* GetTranslatedValueString(const TranslatedValueList& h, std::int64_t key, const char16_t* def);
 bool SetTranslatedValueString(TranslatedValueList& h, std::int64_t key, std::u16string_view text);
+// For callers that store one text many times: intern it once (the caller holds that reference
+// until ReleaseTranslatedValueAtom) and store the atom, which takes a reference of its own.
+std::int64_t InternTranslatedValue(std::u16string_view text);
+void ReleaseTranslatedValueAtom(std::int64_t atom);
+bool SetTranslatedValueAtom(TranslatedValueList& h, std::int64_t key, std::int64_t atom);
 std::int64_t TranslatedAttrKey(const TranslatedValueList* h, std::int64_t attrId);
 inline bool SetTranslatedValueByName(TranslatedValueList& h, const char16_t* name, std::u16string_view text)
 {

@@ -114,6 +114,7 @@ HTMLParser::HTMLParser(IHTMLParserContext* context, unsigned options)
     m_context->SetReaderChangedCallback(&HTMLParser::OnReaderChanged, this);
     m_readChar = m_context->readChar;
     m_readObject = m_context->readObject;
+    m_direct = dynamic_cast<IDirectText*>(m_context);
 }
 
 HTMLParser::~HTMLParser()
@@ -262,6 +263,9 @@ int HTMLParser::Parse()
     // one yet, so every unrestricted delimiter applies.
     m_serverModelName.clear();
     m_serverMarkupAnywhere = m_directives.ServerMarkupAnywhere();
+    // Line ends, "]" and whatever may start markup or a directive take the careful path.
+    for (char16_t c = 0; c < 128; ++c)
+        m_plainAscii[c] = c > u'\r' && c != u']' && m_directives.IsOrdinary(c);
     State state = Text;
     m_prevState = None;
     try
@@ -382,6 +386,26 @@ HTMLParser::State HTMLParser::MarkupText()
     };
     while (true)
     {
+        if (m_direct && m_pushBack.empty() && !m_contextGone)
+        {
+            // A stretch of plain characters goes to the context in one call.
+            const std::u16string_view rest = m_direct->PeekDirect();
+            std::size_t n = 0;
+            for (; n < rest.size(); ++n)
+            {
+                const char16_t d = rest[n];
+                if ((d < 128 ? !m_plainAscii[d] : d == kEOF) || m_context->HasEntityForChar(d))
+                    break;
+            }
+            if (n > 0)
+            {
+                bool ok = true;
+                m_consumed += m_direct->TakeDirectText(n, ok);
+                if (!ok)
+                    return Stop;
+                continue;
+            }
+        }
         char16_t c = Get();
         if (c == kEOF)
             return End;

@@ -63,6 +63,21 @@ public:
         HTMLParser& m_parser;
     };
 
+    // What a context may offer so that stretches of plain text skip the calls per character.
+    class IDirectText
+    {
+    public:
+        // The unread input of the context's own reader; empty while another reader is in place.
+        virtual std::u16string_view PeekDirect() = 0;
+        // Reads up to count units of that view and adds each as text, just as reading it and
+        // AddChar would; answers how many were taken (fewer when the input changed under it).
+        // ok false: stop the tokenizer.
+        virtual std::size_t TakeDirectText(std::size_t count, bool& ok) = 0;
+
+    protected:
+        ~IDirectText() = default;
+    };
+
     HTMLParser(IHTMLParserContext* context, unsigned options);
     ~HTMLParser();
     HTMLParser(const HTMLParser&) = delete;
@@ -165,6 +180,9 @@ private:
     bool ReadAttributeName(std::u16string& name, char16_t& ender);
 
     IHTMLParserContext* m_context;
+    IDirectText* m_direct = nullptr;
+    // ASCII units text may take without a look at the directives (set when parsing starts).
+    bool m_plainAscii[128] = {};
     unsigned m_options;
     bool m_contextGone = false;
     IHTMLParserContext::ReadCharFn m_readChar = nullptr;

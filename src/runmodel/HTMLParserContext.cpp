@@ -1,5 +1,6 @@
 #include "runmodel/HTMLParserContext.h"
 
+#include "foundation/ZVFileWrapper.h"
 #include "runmodel/EntityCodec.h"
 #include "runmodel/HTMLParser.h"
 #include "runmodel/IntlStringsParserContext.h"
@@ -10,9 +11,12 @@
 #include "runmodel/RunModelIds.h"
 #include "runmodel/RunPosition.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cwchar>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace
@@ -50,7 +54,8 @@ public:
     // Units left before the end of the text; a U+FFFF unit is text, not the end.
     bool AtEnd() const { return m_at >= m_text.size(); }
     char16_t Peek() const { return m_text[m_at]; }
-    void Skip() { ++m_at; }
+    void Skip(std::size_t count = 1) { m_at += count; }
+    std::u16string_view Rest() const { return m_text.substr(m_at); }
 
 private:
     std::u16string m_own;
@@ -164,13 +169,30 @@ HTMLParserContext::~HTMLParserContext()
     PopAllSources();
     m_kept.clear();
     m_factory.FreeChildren(m_discard.get());
+    ReleaseWrittenNameAtoms();
 }
 
 // ---- input ------------------------------------------------------------------------
 
 char16_t HTMLParserContext::ReadCharThunk(void* self)
 {
-    return static_cast<HTMLParserContext*>(self)->ReadSourceChar();
+    // Every character passes here: take the common one (no line end, no U+FFFF) at once.
+    auto* context = static_cast<HTMLParserContext*>(self);
+    if (context->m_readSource && !context->m_haltedAtFFFF)
+    {
+        auto* src = static_cast<TextParserSource*>(context->m_readSource);
+        if (!src->AtEnd())
+        {
+            const char16_t c = src->Peek();
+            if (c > u'\r' && c != kEndOfInput)
+            {
+                src->Skip();
+                ++context->m_charCount;
+                return c;
+            }
+        }
+    }
+    return context->ReadSourceChar();
 }
 
 void HTMLParserContext::InstallReader()
@@ -221,6 +243,53 @@ char16_t HTMLParserContext::ReadSourceChar()
     return c;
 }
 
+std::u16string_view HTMLParserContext::PeekDirect()
+{
+    // Only this class's own reader and AddChar: a subclass may add text its own way.
+    if (readChar != &HTMLParserContext::ReadCharThunk || readObject != this || !m_readSource ||
+        m_haltedAtFFFF || typeid(*this) != typeid(HTMLParserContext))
+        return {};
+    return static_cast<TextParserSource*>(m_readSource)->Rest();
+}
+
+std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok)
+{
+    ok = true;
+    auto* src = static_cast<TextParserSource*>(m_readSource);
+    std::size_t taken = 0;
+    while (taken < count)
+    {
+        const char16_t* p = src->Rest().data();
+        // AddChar writes the buffer out when it reaches 2047 units: up to there, or with no
+        // limit in XML, a block goes in at once; the rest goes unit by unit like AddChar.
+        const std::size_t room =
+            xmlSyntax ? count - taken : (m_textBuffer.size() < 2046 ? 2046 - m_textBuffer.size() : 0);
+        if (m_pending || room == 0)
+        {
+            const char16_t c = *p;
+            src->Skip();
+            ++m_charCount;
+            ++taken;
+            if (HTMLParserContext::AddChar(c) != c)
+            {
+                ok = false;
+                return taken;
+            }
+            // Writing text out may have changed the input: the caller reads on from there.
+            if (m_readSource != src || readChar != &HTMLParserContext::ReadCharThunk || readObject != this ||
+                destroyed)
+                return taken;
+            continue;
+        }
+        const std::size_t k = std::min(count - taken, room);
+        m_textBuffer.append(p, k);
+        src->Skip(k);
+        m_charCount += static_cast<std::int64_t>(k);
+        taken += k;
+    }
+    return taken;
+}
+
 int HTMLParserContext::SetTextSource(const char16_t* text, int length)
 {
     return PushTextSource(text, length, false);
@@ -263,6 +332,42 @@ int HTMLParserContext::GetSourceOffset() const
 }
 
 // ---- entry points -------------------------------------------------------------------
+
+int HTMLParserContext::ParseSource(ZVFileWrapper* reader, RunList* target, unsigned flags, unsigned options,
+                                   bool refreshStyles)
+{
+    return ParseSourceInto(reader, target, 289, flags, options, false, refreshStyles);
+}
+
+int HTMLParserContext::ParseSourceInto(ZVFileWrapper* reader, RunList* target, KERNO_TAG_ID rootTag,
+                                       unsigned flags, unsigned options, bool fragment, bool refreshStyles)
+{
+    if (!reader || !reader->GetFile() || !target)
+        return kNoSource;
+    std::u16string name;
+    try
+    {
+        name = reader->GetFileName().GetString();
+        reader->SeekToBegin();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return kNoSource;
+    }
+    ParseFlagsForDocumentType(flags, name.c_str());
+    // The reader's decoded text becomes a text source, which the second pass of ParseInto can
+    // rewind like any other; every source is gone when ParseInto returns, so it may borrow.
+    std::u16string text;
+    {
+        ParserSource overReader(reader);
+        if (!overReader.ReadText(text) || text.size() > static_cast<std::size_t>(INT_MAX / 2))
+            return kNoSource;
+    }
+    if (!PushTextSource(text.data(), static_cast<int>(text.size()), true))
+        return kNoSource;
+    return ParseInto(target, rootTag, flags, options, fragment, refreshStyles, false);
+}
 
 int HTMLParserContext::ParseText(const char16_t* text, int length, RunList* target, unsigned flags,
                                  unsigned options, bool refreshStyles)
@@ -376,6 +481,7 @@ int HTMLParserContext::InnerPass(RunList* target, KERNO_TAG_ID rootTag, unsigned
     m_rootTag = rootTag;
     m_nestingOption = nestingOption;
     m_host->ResetStyles(refreshStyles);
+    ReleaseWrittenNameAtoms();
     m_canonicalTags.clear();
     if (!(m_options & kKeepProfileCase))
     {

@@ -3,6 +3,7 @@
 // rules: implied parents, closing and re-opening of misnested elements, extra end tags, and
 // invalid markup that writes back as it came.
 
+#include "runmodel/HTMLParser.h"
 #include "runmodel/IHTMLParserContext.h"
 #include "runmodel/TagIds.h"
 #include "runmodel/TagRules.h"
@@ -21,6 +22,7 @@ class NestingChecker;
 class ParserSource;
 class Run;
 class RunList;
+class ZVFileWrapper;
 
 // The repairs a parse may make; the document loader fills them from the HTML preferences.
 struct HTMLParseSettings
@@ -68,7 +70,7 @@ public:
     virtual bool HasDocument() { return false; }
 };
 
-class HTMLParserContext : public IHTMLParserContext
+class HTMLParserContext : public IHTMLParserContext, public HTMLParser::IDirectText
 {
 public:
     enum ParseFlags : unsigned
@@ -103,6 +105,11 @@ public:
 
     HTMLParseSettings settings;
 
+    // A document from its reader, the parse mode following the reader's file name.
+    int ParseSource(ZVFileWrapper* reader, RunList* target, unsigned flags, unsigned options,
+                    bool refreshStyles);
+    int ParseSourceInto(ZVFileWrapper* reader, RunList* target, KERNO_TAG_ID rootTag, unsigned flags,
+                        unsigned options, bool fragment, bool refreshStyles);
     int ParseText(const char16_t* text, int length, RunList* target, unsigned flags, unsigned options,
                   bool refreshStyles);
     int ParseTextAsFragment(const char16_t* text, int length, RunList* target, unsigned flags,
@@ -131,6 +138,8 @@ public:
     BOOL InObjectElement() override { return m_objectDepth > 0; }
     int GetCodePage() override;
     BOOL HasEntityForChar(char16_t ch) override;
+    std::u16string_view PeekDirect() override;
+    std::size_t TakeDirectText(std::size_t count, bool& ok) override;
     BOOL LookupEntity(const char16_t* name, char16_t* ch, const char16_t** extra) override;
     BOOL MapCharCode(unsigned code, char16_t* ch) override;
     BOOL BeginStartTag(const char16_t* name) override;
@@ -246,13 +255,18 @@ private:
         std::u16string name;
         std::uint32_t flags = 0;
         bool known = false;
+        // The last written form recorded for the tag and its atom (a reference held here), so
+        // that each start and end tag stores the atom instead of interning the text again.
+        std::u16string written;
+        std::int64_t writtenAtom = -1;
     };
     // Tables and library items this pass made, so that the pass after the tokenizer can skip
     // what cannot need it.
     void NoteMadeRun(Run* run);
     std::vector<Run*> OutermostMadeTables(RunList* target);
     // The profile's spelling of a tag, asked once per tag and pass.
-    const CanonicalName& CanonicalTagName(KERNO_TAG_ID tag);
+    CanonicalName& CanonicalTagName(KERNO_TAG_ID tag);
+    void ReleaseWrittenNameAtoms();
 
     // Collaborators.
     IHTMLParseNameProfile* m_profile;

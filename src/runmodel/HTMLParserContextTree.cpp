@@ -1156,12 +1156,31 @@ BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
 void HTMLParserContext::RecordWrittenName(Run* run, KERNO_TAG_ID tag, const std::u16string& written,
                                           std::int64_t key)
 {
-    const CanonicalName& canonical = CanonicalTagName(tag);
-    if ((canonical.flags & 0x20) || (!(m_options & kFixedTagCase) && written != canonical.name))
+    CanonicalName& canonical = CanonicalTagName(tag);
+    if (!(canonical.flags & 0x20) && ((m_options & kFixedTagCase) || written == canonical.name))
+        return;
+    if (canonical.writtenAtom == kNoAtom || canonical.written != written)
+    {
+        ReleaseTranslatedValueAtom(canonical.writtenAtom);
+        canonical.writtenAtom = InternTranslatedValue(written);
+        canonical.written = written;
+    }
+    if (canonical.writtenAtom == kNoAtom || !SetTranslatedValueAtom(run->m_props, key, canonical.writtenAtom))
         SetProp(run, key, written);
 }
 
-const HTMLParserContext::CanonicalName& HTMLParserContext::CanonicalTagName(KERNO_TAG_ID tag)
+void HTMLParserContext::ReleaseWrittenNameAtoms()
+{
+    for (CanonicalName& entry : m_canonicalTags)
+    {
+        ReleaseTranslatedValueAtom(entry.writtenAtom);
+        entry.writtenAtom = kNoAtom;
+    }
+    ReleaseTranslatedValueAtom(m_canonicalOther.writtenAtom);
+    m_canonicalOther.writtenAtom = kNoAtom;
+}
+
+HTMLParserContext::CanonicalName& HTMLParserContext::CanonicalTagName(KERNO_TAG_ID tag)
 {
     CanonicalName* entry = &m_canonicalOther;
     if (tag < kBuiltInTagCount)

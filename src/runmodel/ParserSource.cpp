@@ -100,6 +100,24 @@ int ParserSource::Fill()
     return m_length;
 }
 
+bool ParserSource::ReadText(std::u16string& text)
+{
+    text.clear();
+    if (!m_file)
+        return false;
+    Rewind();
+    if (m_position >= m_length)
+        Fill();
+    // A file source holds the whole text once filled; U+FFFF in it is text, not the end.
+    const std::int32_t units = m_length > m_position ? (m_length - m_position) / 2 : 0;
+    text.resize(static_cast<std::size_t>(units));
+    if (units > 0)
+        std::memcpy(text.data(), m_cursor, 2 * static_cast<std::size_t>(units));
+    m_cursor += 2 * units;
+    m_position += 2 * units;
+    return true;
+}
+
 void ParserSource::Rewind()
 {
     if (m_file)

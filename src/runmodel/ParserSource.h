@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class ZVFileWrapper;
 
@@ -42,6 +43,10 @@ public:
     virtual char16_t GetChar();
     virtual char16_t GetByte();
     virtual char16_t PeekChar();
+
+    // The whole decoded text of a file source from its start (the source is left at its end);
+    // false for a source without a file.
+    bool ReadText(std::u16string& text);
 
     std::int32_t Position() const { return m_position; }
     std::int32_t UnitWidth() const { return m_unitWidth; }

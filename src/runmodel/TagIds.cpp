@@ -86,7 +86,9 @@ public:
             if (s.hash != hash || s.length != name.size())
                 continue;
             const TagNameRow& row = m_rows[s.row];
-            if (exactCase ? name == std::u16string_view(row.name) : FoldEqual{}(name, row.name))
+            // The slot holds the name's length: no need to measure the row's name again.
+            const std::u16string_view rowName(row.name, s.length);
+            if (exactCase ? name == rowName : FoldEqual{}(name, rowName))
                 return &row.id;
         }
         return nullptr;

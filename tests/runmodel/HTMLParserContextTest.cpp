@@ -2,6 +2,9 @@
 
 #include "ParseWriteSupport.h"
 #include "RunTreeBuilder.h"
+#include "foundation/ZVFileWrapper.h"
+#include "mfc/CFile.h"
+#include "runmodel/AttrList.h"
 #include "runmodel/EntityCodec.h"
 #include "runmodel/IntlStringsParserContext.h"
 #include "runmodel/Run.h"
@@ -10,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -722,4 +728,154 @@ TEST_F(HTMLParserContextTest, LocalisableStringsAreCapturedOnlyWhenAsked)
     EXPECT_NE(captured.find("<p>Hello</p>"), std::string::npos) << captured;
     EXPECT_EQ(captured.find("loadstring"), std::string::npos) << captured;
     EXPECT_NE(kept.find("loadstring"), std::string::npos) << kept;
+}
+
+// The same context read one unit at a time: a subclass never takes stretches of text at once.
+class UnitByUnitContext : public HTMLParserContext
+{
+public:
+    using HTMLParserContext::HTMLParserContext;
+};
+
+TEST_F(HTMLParserContextTest, StretchesOfTextParseAsUnitByUnit)
+{
+    struct Case
+    {
+        const char* name;
+        std::u16string text;
+    };
+    const std::u16string para = u"Some text, caf\u00E9 and \u00A0 and \u2014 here. ";
+    std::u16string big;
+    while (big.size() < 6000)
+        big += para;
+    const std::vector<Case> cases = {
+        {"long text", std::u16string(5000, u'a') + u"<b>" + std::u16string(3000, u'b') + u"</b>"},
+        {"buffer edges", std::u16string(2045, u'x') + u"\r\n" + std::u16string(2046, u'y') + u"\n" +
+                             std::u16string(2047, u'z') + u"&amp;" + std::u16string(10, u'w')},
+        {"line ends and warnings", u"<body>\r\n\r\ntext\rmore\n<body bgcolor=\"red\">y\r\n</i>z"},
+        {"entities and wide characters", big + u"&lt;" + big},
+        {"markup starts", u"a]b]]>c<d e&f#g%h<?x?>i<!--j-->k</l>m<%n%>o"},
+        {"abandoned start tag", u"<p class=\"x\"" + std::u16string(3000, u'q')},
+        {"U+FFFF in text", u"ab\uFFFFcd<p>e\uFFFF"},
+        {"control characters", u"a\tb\x01"
+                               u"c\x0B"
+                               u"d<br>e\x0C"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int repairs = 0; repairs < 2; ++repairs)
+        {
+            std::u16string trees[2], logs[2];
+            for (int slow = 0; slow < 2; ++slow)
+            {
+                EntityCodec codec;
+                HTMLParserContext fast(nullptr, nullptr, &codec, factory);
+                UnitByUnitContext unit(nullptr, nullptr, &codec, factory);
+                HTMLParserContext& context = slow ? unit : fast;
+                context.settings.warnRewrite = 1;
+                context.settings.fixInvalidNesting = repairs;
+                context.settings.throwAwayExtraEndTags = repairs;
+                RunList target;
+                context.ParseText(c.text.data(), static_cast<int>(c.text.size()), &target, 0, 0, false);
+                trees[slow] = zvtest::DescribeTree(&target);
+                logs[slow] = context.GetLogText();
+                factory.FreeChildren(&target);
+            }
+            EXPECT_EQ(U8(trees[0]), U8(trees[1]));
+            EXPECT_EQ(U8(logs[0]), U8(logs[1]));
+        }
+    }
+}
+
+TEST_F(HTMLParserContextTest, WrittenTagNamesLeaveNoAtomReferencesBehind)
+{
+    AtomTable& table = RunPropertyAtomTable();
+    const std::int64_t lower = InternTranslatedValue(u"div");
+    const std::int64_t upper = InternTranslatedValue(u"Div");
+    const std::int32_t lowerBefore = table.RefCountOf(lower), upperBefore = table.RefCountOf(upper);
+    {
+        EntityCodec codec;
+        HTMLParserContext context(nullptr, nullptr, &codec, factory);
+        const std::u16string text = u"<div>a</div><Div>b</Div><div>c</Div>";
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            RunList target;
+            context.ParseText(text.data(), static_cast<int>(text.size()), &target, 0, 0, false);
+            std::u16string names;
+            for (::Run* r = ::Run::GetFirstChild(&target); r; r = ::Run::GetNextSibling(r))
+                for (::Run* c = r; c; c = ::Run::GetFirstChild(c))
+                    if (c->IsTagRun() && c->GetTagId() == tagid::DIV)
+                    {
+                        for (::Run* d = c; d; d = ::Run::GetNextSibling(d))
+                            names += std::u16string(d->GetProperty(attrid::ORIG_START_TAG_NAME, u"?")) +
+                                     u"/" + d->GetProperty(attrid::ORIG_END_TAG_NAME, u"?") + u" ";
+                        break;
+                    }
+            EXPECT_EQ(U8(names), "div/div Div/Div div/Div ");
+            factory.FreeChildren(&target);
+        }
+    }
+    EXPECT_EQ(table.RefCountOf(lower), lowerBefore);
+    EXPECT_EQ(table.RefCountOf(upper), upperBefore);
+    ReleaseTranslatedValueAtom(lower);
+    ReleaseTranslatedValueAtom(upper);
+}
+
+TEST_F(HTMLParserContextTest, ParseSourceGivesTheTreeOfTheFilesText)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fileName;
+        std::string bytes;
+        std::u16string text;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 with a byte-order mark", "page.html", "\xEF\xBB\xBF<p>caf\xC3\xA9\r\n<b>x</p>",
+         u"<p>caf\u00E9\r\n<b>x</p>"},
+        {"UTF-16 with a byte-order mark", "page.htm", std::string("\xFF\xFE<\0i\0>\0\xE9\0<\0/\0i\0>\0", 18),
+         u"<i>\u00E9</i>"},
+        {"style sheet", "site.css", "p { color: red }", u"p { color: red }"},
+        {"empty file", "empty.html", "", u""},
+    };
+    const char* tmp = std::getenv("ZV_TEST_TMP");
+    const std::filesystem::path folder =
+        std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) / "parse_source";
+    std::filesystem::create_directories(folder);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = folder / c.fileName;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        EntityCodec codec;
+        HTMLParserContext fromFile(nullptr, nullptr, &codec, factory);
+        RunList fileTree;
+        int fileStatus = 0;
+        {
+            CFile file(CString::FromUtf8(path.string()), CFile::modeRead | CFile::typeBinary);
+            ZVFileWrapper reader;
+            reader.Attach(&file);
+            fileStatus = fromFile.ParseSource(&reader, &fileTree, 1, 0, false);
+        }
+        HTMLParserContext fromText(nullptr, nullptr, &codec, factory);
+        unsigned flags = 1;
+        const std::u16string fileName = CString::FromUtf8(c.fileName).GetString();
+        fromText.ParseFlagsForDocumentType(flags, fileName.c_str());
+        RunList textTree;
+        const int textStatus =
+            fromText.ParseText(c.text.data(), static_cast<int>(c.text.size()), &textTree, flags, 0, false);
+        EXPECT_EQ(fileStatus, textStatus);
+        EXPECT_EQ(U8(zvtest::DescribeTree(&fileTree)), U8(zvtest::DescribeTree(&textTree)));
+        factory.FreeChildren(&fileTree);
+        factory.FreeChildren(&textTree);
+    }
+
+    EntityCodec codec;
+    HTMLParserContext context(nullptr, nullptr, &codec, factory);
+    RunList target;
+    ZVFileWrapper unattached;
+    EXPECT_EQ(context.ParseSource(&unattached, &target, 1, 0, false), HTMLParserContext::kNoSource);
+    EXPECT_EQ(context.ParseSource(nullptr, &target, 1, 0, false), HTMLParserContext::kNoSource);
+    EXPECT_EQ(::Run::GetFirstChild(&target), nullptr);
 }
