@@ -23,6 +23,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -190,6 +191,8 @@ std::string generateSheet(size_t rules)
     return out;
 }
 
+// The median of the single parses of half a second or more (at least five): on a busy machine
+// a mean takes in every time the process waited for a core; the peers are timed the same way.
 double parseMs(const std::u16string& text)
 {
     auto once = [&] {
@@ -199,16 +202,16 @@ double parseMs(const std::u16string& text)
     };
     for (int i = 0; i < 2; ++i)
         once();
-    size_t runs = 0;
+    std::vector<double> times;
     auto start = Clock::now();
-    std::chrono::duration<double, std::milli> elapsed{};
     do
     {
+        auto before = Clock::now();
         once();
-        ++runs;
-        elapsed = Clock::now() - start;
-    } while (elapsed.count() < 500);
-    return elapsed.count() / static_cast<double>(runs);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    } while (times.size() < 5 || Clock::now() - start < std::chrono::milliseconds(500));
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
 }
 
 std::map<std::pair<std::string, std::string>, double> runPeers(const std::vector<fs::path>& files,
@@ -217,7 +220,9 @@ std::map<std::pair<std::string, std::string>, double> runPeers(const std::vector
     std::map<std::pair<std::string, std::string>, double> times;
     if (!fs::exists(peersDir / "node_modules"))
     {
-        std::printf("(peers not installed: run bench/parse_css/setup-peers BUILD_DIR)\n");
+        static bool told = false;
+        if (!std::exchange(told, true))
+            std::printf("(peers not installed: run bench/parse_css/setup-peers BUILD_DIR)\n");
         return times;
     }
     std::string command = "ZV_PEERS_DIR='" + peersDir.string() + "' node '" ZV_BENCH_SOURCE_DIR "/peers.mjs'";
@@ -343,17 +348,33 @@ int main(int argc, char** argv)
     }
     const char* peersEnv = std::getenv("ZV_PEERS_DIR");
     fs::path peersDir = peersEnv ? fs::path(peersEnv) : self / "peers";
-    auto peers = runPeers(files, peersDir);
+    // Ours and the peers take turns, three rounds, and each keeps its median round: a load that
+    // comes and goes on the machine then weighs on both sides alike.
+    constexpr int kRounds = 3;
+    std::vector<std::vector<double>> oursRounds(files.size());
+    std::map<std::pair<std::string, std::string>, std::vector<double>> peerRounds;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        for (size_t i = 0; i < files.size(); ++i)
+            oursRounds[i].push_back(parseMs(decodeUtf8(readFile(files[i]))));
+        for (const auto& [key, ms] : runPeers(files, peersDir))
+            peerRounds[key].push_back(ms);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? -1.0 : v[v.size() / 2];
+    };
 
     std::printf("%-32s %8s %9s %8s %9s %9s  %s\n", "file", "KiB", "ours ms", "MB/s", "css-tree", "lightning",
                 "speed ratios");
-    for (const fs::path& file : files)
+    for (size_t fileIndex = 0; fileIndex < files.size(); ++fileIndex)
     {
+        const fs::path& file = files[fileIndex];
         std::string bytes = readFile(file);
-        double ours = parseMs(decodeUtf8(bytes));
+        double ours = median(oursRounds[fileIndex]);
         auto peerMs = [&](const char* name) {
-            auto it = peers.find({name, file.string()});
-            return it == peers.end() ? -1.0 : it->second;
+            auto it = peerRounds.find({name, file.string()});
+            return it == peerRounds.end() ? -1.0 : median(it->second);
         };
         double tree = peerMs("css-tree"), light = peerMs("lightningcss");
         auto ratio = [&](double theirs) {

@@ -32,17 +32,18 @@ try {
     }]);
 } catch (e) { console.error('lightningcss not installed'); }
 
+// The median of the single parses of half a second or more (at least five), as for ours.
 function time(fn, text, buffer) {
     for (let i = 0; i < 3; ++i) fn(text, buffer);
-    let runs = 0;
+    const times = [];
     const start = process.hrtime.bigint();
-    let elapsed = 0n;
     do {
+        const before = process.hrtime.bigint();
         fn(text, buffer);
-        ++runs;
-        elapsed = process.hrtime.bigint() - start;
-    } while (elapsed < 500_000_000n);
-    return Number(elapsed) / 1e6 / runs;
+        times.push(Number(process.hrtime.bigint() - before) / 1e6);
+    } while (times.length < 5 || process.hrtime.bigint() - start < 500_000_000n);
+    times.sort((a, b) => a - b);
+    return times[Math.floor(times.length / 2)];
 }
 
 for (const file of process.argv.slice(2)) {

@@ -23,7 +23,7 @@ std::u16string keyword(const Value& v)
 
 std::u16string rawText(const Value& v)
 {
-    return v.m_valueToken ? v.m_valueToken->token.text : std::u16string();
+    return v.m_valueToken ? v.m_valueToken->token.text.str() : std::u16string();
 }
 
 int sizeKeywordIndex(const std::u16string& word)

@@ -21,7 +21,14 @@ void trimRight(std::u16string& s)
         s.pop_back();
 }
 
-bool onlySpace(const std::u16string& s)
+void trimRight(StyleTrivia& s)
+{
+    std::u16string text = s.str();
+    trimRight(text);
+    s = text;
+}
+
+bool onlySpace(std::u16string_view s)
 {
     for (char16_t c : s)
         if (!isSpace(c))
@@ -29,7 +36,7 @@ bool onlySpace(const std::u16string& s)
     return true;
 }
 
-void collapseSpace(std::u16string& s)
+void collapseSpace(StyleTrivia& s)
 {
     if (!s.empty() && onlySpace(s))
         s = u" ";
@@ -161,10 +168,13 @@ void FormatSelectors(SelectorList& list, size_t declarationCount, bool level)
         return;
     if (StyleTokenNode* first = list.GetItem(0)->GetFirstToken())
     {
-        std::u16string& leading = first->token.leading;
+        std::u16string leading = first->token.leading;
         if (leading.find(u"/*") == std::u16string::npos)
+        {
             while (!leading.empty() && (leading.back() == u' ' || leading.back() == u'\t'))
                 leading.pop_back();
+            first->token.leading = leading;
+        }
     }
     std::u16string separator;
     if (list.GetCount() > 1)

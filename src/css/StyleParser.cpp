@@ -144,8 +144,6 @@ private:
     {
         auto* to = new Value;
         base(from, *to);
-        if (from.m_nested)
-            m_failed = true;
         to->m_signToken = map(from.m_signToken);
         to->m_valueToken = map(from.m_valueToken);
         to->m_kind = from.m_kind;
@@ -397,7 +395,7 @@ bool UnderConstructionStack::canBeginSimpleSelector()
         return isPseudoClassToken(StyleTokenList::Next(m_current));
     case NUMBER: {
         // ".5" after an element name reads as a class.
-        const std::u16string& t = m_current->token.text;
+        std::u16string_view t = m_current->token.text;
         if (t.size() < 2 || t[0] != u'.')
             return false;
         StyleTokenNode* prev = StyleTokenList::Prev(m_current);
@@ -693,24 +691,26 @@ DeclarationList* UnderConstructionStack::buildDeclarationList()
             {
                 // The comment opener moves into the token, so the marker reads "/* [disabled]";
                 // every character stays, only its owner changes.
-                std::u16string& leading = open->token.leading;
+                std::u16string leading = open->token.leading;
                 size_t end = leading.find_last_not_of(u" \t\n\r\f");
                 StyleTokenNode* prev = StyleTokenList::Prev(open);
                 if (end != std::u16string::npos && end >= 1 && leading.compare(end - 1, 2, u"/*") == 0)
                 {
                     open->token.text.insert(0, leading.substr(end - 1));
                     leading.resize(end - 1);
+                    open->token.leading = leading;
                 }
                 else if (prev)
                 {
                     // The opener may sit on the token before, the "{" of the rule included.
-                    std::u16string& trailing = prev->token.trailing;
+                    std::u16string trailing = prev->token.trailing;
                     size_t tail = trailing.find_last_not_of(u" \t\n\r\f");
                     if (tail != std::u16string::npos && tail >= 1 &&
                         trailing.compare(tail - 1, 2, u"/*") == 0)
                     {
                         open->token.text.insert(0, trailing.substr(tail - 1));
                         trailing.resize(tail - 1);
+                        prev->token.trailing = trailing;
                     }
                 }
             }
@@ -764,9 +764,9 @@ Declaration* UnderConstructionStack::parseDeclaration(bool& ok)
     if (disabled)
         advance();
     d->m_nameToken = m_current;
-    const std::u16string& name = m_current->token.text;
-    d->m_property = LookupStylePropertyId(name.find(u'\\') == std::u16string::npos ? std::u16string_view(name)
-                                                                                   : unescapeName(name));
+    std::u16string_view name = m_current->token.text;
+    d->m_property =
+        LookupStylePropertyId(name.find(u'\\') == std::u16string_view::npos ? name : unescapeName(name));
     advance();
     if (m_type == DISABLED_CLOSE)
         advance();

@@ -392,7 +392,7 @@ bool StyleSheetElementArrayBase::RemoveAt(size_t index)
         if (!kept.empty())
         {
             if (after)
-                after->token.leading.insert(0, kept);
+                after->token.leading = kept + after->token.leading;
             else if (before)
                 before->token.trailing += kept;
         }
@@ -542,7 +542,6 @@ void Value::Classify()
     if (!m_valueToken)
         return;
     const StyleToken& t = m_valueToken->token;
-    m_nested.reset();
     switch (t.type)
     {
     case IDENT:
@@ -581,42 +580,45 @@ void Value::Classify()
         }
         break;
     }
+    case RECT:
+        m_kind = SV_FUNCTION;
+        break;
     case RGB:
     case RGBA:
     case HSL:
-    case HSLA:
-    case RECT: {
-        m_kind = t.type == RECT ? SV_FUNCTION : SV_FUNCTION_COLOR;
+    case HSLA: {
+        m_kind = SV_FUNCTION_COLOR;
+        // The scanner lets through only numbers (a percent sign after each at most), commas
+        // and spaces between the brackets, so the parts are read straight off the text.
         size_t open = t.text.find(u'(');
         std::u16string_view inner = std::u16string_view(t.text).substr(open + 1, t.text.size() - open - 2);
-        StyleParser::UnderConstructionStack builder(inner);
-        std::unique_ptr<ValueList> args;
-        if (builder.ParseValueList(args))
+        bool hsl = t.type == HSL || t.type == HSLA;
+        float parts[4] = {0, 0, 0, 1};
+        int k = 0;
+        size_t i = 0;
+        while (k < 4)
         {
-            m_nested = std::move(args);
-            m_nested->SetParent(this);
+            while (i < inner.size() && (inner[i] == u',' || inner[i] == u' ' || inner[i] == u'\t' ||
+                                        inner[i] == u'\n' || inner[i] == u'\r' || inner[i] == u'\f'))
+                ++i;
+            if (i >= inner.size())
+                break;
+            size_t start = i;
+            while (i < inner.size() && ((inner[i] >= u'0' && inner[i] <= u'9') || inner[i] == u'.'))
+                ++i;
+            float n = static_cast<float>(leadingNumber(inner.substr(start, i - start)));
+            bool percentage = i < inner.size() && inner[i] == u'%';
+            if (percentage)
+                ++i;
+            if (k < 3 && !hsl)
+                parts[k] = percentage ? n / 100.0f : n / 255.0f;
+            else if (k < 3)
+                parts[k] = k == 0 ? n : n / 100.0f;
+            else
+                parts[k] = percentage ? n / 100.0f : n;
+            ++k;
         }
-        if (t.type != RECT && m_nested)
-        {
-            float parts[4] = {0, 0, 0, 1};
-            int k = 0;
-            for (size_t i = 0; i < m_nested->GetCount() && k < 4; ++i)
-            {
-                Value* v = m_nested->GetItem(i);
-                if (v->m_kind == SV_COMMA)
-                    continue;
-                float n = static_cast<float>(v->m_number);
-                bool hsl = t.type == HSL || t.type == HSLA;
-                if (k < 3 && !hsl)
-                    parts[k] = v->m_kind == SV_PERCENTAGE ? n / 100.0f : n / 255.0f;
-                else if (k < 3)
-                    parts[k] = k == 0 ? n : n / 100.0f;
-                else
-                    parts[k] = v->m_kind == SV_PERCENTAGE ? n / 100.0f : n;
-                ++k;
-            }
-            std::copy(std::begin(parts), std::end(parts), std::begin(m_colour));
-        }
+        std::copy(std::begin(parts), std::end(parts), std::begin(m_colour));
         break;
     }
     case FUNCTION:
@@ -963,7 +965,7 @@ const std::u16string& SimpleSelector::CanonicalText(bool caseSensitive) const
         out += u' ';
     }
     if (!m_ids.empty())
-        out += (caseSensitive ? m_ids[0]->token.text : LowerAscii(m_ids[0]->token.text)) + u' ';
+        out += (caseSensitive ? m_ids[0]->token.text.str() : LowerAscii(m_ids[0]->token.text)) + u' ';
     if (!m_pseudoClasses.empty())
         out += LowerAscii(m_pseudoClasses[0]->token.text) + u' ';
     if (!m_atKeywords.empty())

@@ -309,14 +309,13 @@ public:
     bool ForEachChild(StyleElementCallback callback, void* context) override;
     ~Value() override;
 
-    // Sets kind, unit, number, colour and nested values from the value token.
+    // Sets kind, unit, number and colour from the value token.
     void Classify();
 
     StyleTokenNode* m_signToken = nullptr;
     StyleTokenNode* m_valueToken = nullptr;
     STYLE_VALUE_ID m_kind = 0;
     int32_t m_unit = 0;
-    std::unique_ptr<ValueList> m_nested;
     float m_colour[4] = {0, 0, 0, 1};
     double m_number = 0;
 };
@@ -448,7 +447,7 @@ public:
 private:
     static std::u16string textAt(const std::vector<StyleTokenNode*>& v, size_t i)
     {
-        return i < v.size() ? v[i]->token.text : std::u16string();
+        return i < v.size() ? v[i]->token.text.str() : std::u16string();
     }
     mutable std::u16string m_canonical[2];
 };

@@ -244,7 +244,7 @@ void StyleTokenList::Renumber()
 {
     int32_t offset = 0;
     int32_t line = 0;
-    auto count = [&](const std::u16string& s) {
+    auto count = [&](std::u16string_view s) {
         offset += static_cast<int32_t>(s.size());
         for (char16_t c : s)
             line += c == u'\n';
@@ -300,7 +300,7 @@ int32_t GetTokenKind(const StyleToken& token)
 
 std::u16string GetTokenText(const StyleTokenNode* node)
 {
-    return node ? node->token.text : std::u16string();
+    return node ? node->token.text.str() : std::u16string();
 }
 
 void AppendSpanText(std::u16string& out, const StyleTokenNode* first, const StyleTokenNode* last,

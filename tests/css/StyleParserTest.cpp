@@ -295,6 +295,39 @@ TEST(StyleParserTest, Declarations)
     EXPECT_FLOAT_EQ(v->m_colour[1], 0.0f);
 }
 
+TEST(StyleParserTest, ColourFunctionParts)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* text;
+        STYLE_VALUE_ID kind;
+        float colour[4];
+    };
+    const Case cases[] = {
+        {"rgb numbers", u"rgb(255, 0, 51)", SV_FUNCTION_COLOR, {1, 0, 0.2f, 1}},
+        {"rgb percentages", u"rgb(100%,50%, 0%)", SV_FUNCTION_COLOR, {1, 0.5f, 0, 1}},
+        {"rgba fractions", u"rgba(0, 0, 0, .2)", SV_FUNCTION_COLOR, {0, 0, 0, 0.2f}},
+        {"rgba percent alpha", u"RGBA( 255 ,255\n,0 , 40% )", SV_FUNCTION_COLOR, {1, 1, 0, 0.4f}},
+        {"hsl", u"hsl(120, 100%, 25%)", SV_FUNCTION_COLOR, {120, 1, 0.25f, 1}},
+        {"hsla", u"hsla(240.5,50%,50%,0.75)", SV_FUNCTION_COLOR, {240.5f, 0.5f, 0.5f, 0.75f}},
+        // Not the colour grammar: a plain function, colour untouched.
+        {"rgb with a unit", u"rgb(1px, 0, 0)", SV_FUNCTION, {0, 0, 0, 1}},
+        {"rgb missing part", u"rgb(1, 2)", SV_FUNCTION, {0, 0, 0, 1}},
+        {"rect", u"rect(1px, 2px, 3px, auto)", SV_FUNCTION, {0, 0, 0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UnderConstructionStack b(c.text);
+        std::unique_ptr<Value> v;
+        ASSERT_TRUE(b.ParseValue(v));
+        EXPECT_EQ(v->m_kind, c.kind);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(v->m_colour[i], c.colour[i]) << i;
+    }
+}
+
 TEST(StyleParserTest, FontFaceRules)
 {
     UnderConstructionStack builder(u"p{} @font-face { font-family: A } q{} @font-face { src: url(b) }");
@@ -334,8 +367,11 @@ std::u16string dumpMedia(StyleSheetElement* element)
             auto& text = *static_cast<std::u16string*>(context);
             text += u"[" + std::u16string(GetStyleElementKindName(e->GetKind())) + u":" + e->GetSourceText();
             if (auto* value = dynamic_cast<Value*>(e))
-                text += u" kind " + u16(std::to_string(value->m_kind)) + u" number " +
-                        u16(std::to_string(value->m_number)) + (value->m_nested ? u" nested" : u"");
+                text +=
+                    u" kind " + u16(std::to_string(value->m_kind)) + u" number " +
+                    u16(std::to_string(value->m_number)) + u" colour " +
+                    u16(std::to_string(value->m_colour[0]) + "," + std::to_string(value->m_colour[1]) + "," +
+                        std::to_string(value->m_colour[2]) + "," + std::to_string(value->m_colour[3]));
             if (auto* expr = dynamic_cast<MediaQueryExpr*>(e))
                 text += u" feature " + u16(std::to_string(expr->m_feature)) + u" comparison " +
                         u16(std::to_string(expr->m_comparison)) + u" flags " +
