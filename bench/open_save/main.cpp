@@ -7,7 +7,9 @@
 // differ from the original, with the first differing offset; exits 1 when any does.
 #include "document/DocumentEditTypes.h"
 #include "document/KernoDoc.h"
+#include "editing/EditHistory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -100,6 +102,9 @@ Figures Measure(const fs::path& folder, std::size_t size)
 
     // Typing: one bracket and one inserted character per keystroke, in the middle of the page.
     const std::size_t at = source.size() / 2;
+    // Opening is itself a step, one that puts the whole page back: undo stops short of it.
+    const EditHistory* history = doc.GetUndoHistory();
+    const int stepsBeforeEdits = history ? history->GetUndoCount() : 0;
     constexpr int kKeys = 1000;
     t = Clock::now();
     for (int i = 0; i < kKeys; ++i)
@@ -133,9 +138,10 @@ Figures Measure(const fs::path& folder, std::size_t size)
 
     // Undo then redo the steps just made (the commits, then the typing), timed per step.
     constexpr int kMaxSteps = 200;
+    const int stepsMade = history ? history->GetUndoCount() - stepsBeforeEdits : 0;
     int steps = 0;
     t = Clock::now();
-    while (steps < kMaxSteps && doc.CanUndo() && doc.Undo() == S_OK)
+    while (steps < std::min(kMaxSteps, stepsMade) && doc.CanUndo() && doc.Undo() == S_OK)
         ++steps;
     for (int i = 0; i < steps; ++i)
         doc.Redo();

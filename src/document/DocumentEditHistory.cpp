@@ -186,6 +186,7 @@ bool DocumentEditHistory::Walk(KernoDoc& doc, bool redo)
 {
     EditHistory& h = *m_history;
     bool ok = true;
+    m_lastStepEditType = 0;
     for (;;)
     {
         // Hidden steps go together with the visible step below them.
@@ -210,6 +211,9 @@ bool DocumentEditHistory::Walk(KernoDoc& doc, bool redo)
             h.EndRedo();
         else
             h.EndUndo();
+        // The step just walked heads the other list now; the visible one comes last.
+        if (const EditDescriptor* walked = redo ? h.GetNewestUndoDescriptor() : h.GetNewestRedoDescriptor())
+            m_lastStepEditType = walked->GetEditType();
         if (!hidden || !(redo ? h.CanRedo(true) : h.CanUndo(true)))
             break;
     }

@@ -43,6 +43,7 @@ public:
     bool CanRedo() const override;
     bool Undo(KernoDoc& doc) override;
     bool Redo(KernoDoc& doc) override;
+    int GetLastStepEditType() const override { return m_lastStepEditType; }
     bool BeginRollback() override;
     bool RollbackNextRecord(KernoDoc& doc) override;
     void EndRollback() override;
@@ -71,4 +72,5 @@ private:
     SourceText m_text;
     // Holds clones made by the factory: destroyed before it.
     std::unique_ptr<EditHistory> m_history;
+    int m_lastStepEditType = 0;
 };

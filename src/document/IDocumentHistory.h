@@ -42,6 +42,8 @@ public:
     // each change to apply (KernoDoc::ApplySplice); false when a change could not be applied.
     virtual bool Undo(KernoDoc& doc) = 0;
     virtual bool Redo(KernoDoc& doc) = 0;
+    // The edit type of the visible step the latest Undo or Redo went through; 0 when none.
+    virtual int GetLastStepEditType() const { return 0; }
     // Rolling back the open step when an edit is cancelled: begin closes one level and
     // answers whether there is anything to roll back (only at the outermost level); each
     // next call gives the document the newest remaining change to reverse, false when

@@ -25,6 +25,9 @@
 #include "win/WinUser.h"
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +42,8 @@ namespace
 {
 // Raised by every outermost edit; views compare it to learn whether anything happened.
 unsigned g_editCounter = 0;
+// ET_PAGE_PROPERTIES: undoing it re-synchronises the code page.
+constexpr int kPagePropertiesEditType = 88;
 
 bool FileExists(LPCTSTR path)
 {
@@ -569,6 +574,8 @@ namespace
 {
 // Past this many run changes a whole replacement is cheaper than applying each of them.
 constexpr std::size_t kMinDiffChangesForReplace = 5000;
+// Pages from this many characters have the allocator merge the blocks a parse freed at once.
+constexpr std::size_t kTrimAfterParseSize = 256 * 1024;
 
 // What the run-tree comparison needs of the document while it catches its tree up with
 // the text. The text's own change notices have already gone out with the edit.
@@ -734,6 +741,7 @@ void KernoDoc::RebuildTree(unsigned parseFlags, bool keepRuns)
         // have missed a difference, the tree is parsed whole again.
         if (!replaceWhole && TreeDigest(&m_root) != expected)
         {
+            ++m_treeFallbackCount;
             m_runFactory.FreeChildren(&fresh);
             parseInto(&fresh);
             replaceWhole = true;
@@ -746,7 +754,23 @@ void KernoDoc::RebuildTree(unsigned parseFlags, bool keepRuns)
             RunList::AppendChild(&m_root, Run::Unlink(run));
     }
     m_runFactory.FreeChildren(&fresh);
-    Synchronize(0);
+#ifdef __GLIBC__
+    // A tree's worth of small blocks was just freed. The allocator would merge them on its
+    // next large request, in whatever small edit or undo comes next; merge them here, where
+    // the work is in proportion to the page anyway. A small page leaves too little to matter,
+    // and trimming walks the whole heap.
+    if (m_source.size() >= kTrimAfterParseSize)
+        malloc_trim(0);
+#endif
+    // What an undo asked of the synchronisation applies to the text it left, not to a new one.
+    const int syncFlags = keepRuns ? m_pendingSyncFlags : 0;
+    m_pendingSyncFlags = 0;
+    Synchronize(syncFlags);
+    // The parse read the text in one piece, which took the gap to its end. The next edit or
+    // undo most likely lands where the last one did: the gap goes back there now, within the
+    // catch-up's whole-text work, instead of in that next small change.
+    if (keepRuns && m_lastSpliceEnd > 0)
+        m_source.PrepareForEditsAt(m_lastSpliceEnd);
     m_editedSinceRebuild = false;
     m_undoneToSteps = kNotUndone;
     if (m_styles)
@@ -1220,6 +1244,7 @@ void KernoDoc::NotifyAfterEdit()
 void KernoDoc::SpliceSource(std::size_t offset, std::size_t removeCount, const std::u16string& inserted)
 {
     m_source.Replace(offset, removeCount, inserted);
+    m_lastSpliceEnd = offset + inserted.size();
     m_treeStale = true;
     // The code-page step tells an edit's declaration from one an undo brings back.
     if (!m_undoing || m_redoing)
@@ -1305,6 +1330,17 @@ HRESULT KernoDoc::RunUndoDriver(bool redo)
     // The code-page step learns how far back undo went before the tree catches up.
     if (!redo)
         m_undoneToSteps = std::min(m_undoneToSteps, m_history->GetStepCount());
+    // Undoing Page Properties brings back the code page that stood before it, even on a page
+    // that declares none; redoing the step before the tree caught up cancels that again.
+    if (m_history->GetLastStepEditType() == kPagePropertiesEditType)
+    {
+        if (redo)
+            m_pendingSyncFlags &= ~4;
+        else if (m_treeStale)
+            m_pendingSyncFlags |= 4;
+        else
+            Synchronize(4);
+    }
     m_editPhase = kPhaseClosingOuter;
     NotifyAfterEdit();
     m_currentEditType = 0;

@@ -132,6 +132,8 @@ public:
     // Adopts a code page, remembering the one before it (-1 for a change back).
     void SetCodePage(int codePage);
     int GetPreviousCodePage() const { return m_previousCodePage; }
+    // Times the catch-up of the tree with the text had to fall back to a whole parse.
+    int GetTreeFallbackCount() const { return m_treeFallbackCount; }
     // The encoding chosen for the next open (-1: detect).
     void SetRequestedLoadCodePage(int codePage) { m_requestedLoadCodePage = codePage; }
     // While set, the file is read in the document's code page and declarations are ignored.
@@ -404,6 +406,14 @@ private:
     bool m_editedSinceRebuild = false;
     int m_undoneToSteps = kNotUndone;
     bool m_redoing = false;
+    // Synchronisation flags the next catch-up of the tree passes on (4 after undoing a Page
+    // Properties step, so that the code page before it returns).
+    int m_pendingSyncFlags = 0;
+    // How often the catch-up's result differed from the fresh parse and the tree was
+    // parsed whole again.
+    int m_treeFallbackCount = 0;
+    // Where the newest change of the text ended: the catch-up gives the text's gap back to it.
+    std::size_t m_lastSpliceEnd = 0;
     // Set while a file is being opened: its path stands for the document's path.
     CString m_loadPath;
     // While a file is read its bytes decide the code page, not the XML declaration.

@@ -41,6 +41,9 @@ public:
     // reach into the first `headLimit` characters of either.
     std::size_t CommonPrefix(std::u16string_view text) const;
     std::size_t CommonSuffix(std::u16string_view text, std::size_t headLimit) const;
+    // Moves the gap to `offset`, where the next edits are expected: a reader that took the
+    // text in one piece left it at the end. Changes no character.
+    void PrepareForEditsAt(std::size_t offset) const { MoveGap(offset < size() ? offset : size()); }
 
 private:
     std::size_t GapSize() const { return m_gapEnd - m_gapStart; }

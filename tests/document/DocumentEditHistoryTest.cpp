@@ -332,3 +332,21 @@ TEST(DocumentEditHistoryTest, OpeningIntoAnEmptyDocumentIsOneStep)
     ASSERT_EQ(doc.Redo(), S_OK);
     EXPECT_EQ(Source(doc), u"<p>one</p>\n<p>two</p>\n");
 }
+
+// Undo and redo report the type of the step they went through, newest first.
+TEST(DocumentEditHistoryTest, UndoAndRedoReportTheTypeOfTheStepWalked)
+{
+    KernoDoc doc;
+    doc.ParseText(u"x", 0, 0, FALSE);
+    Replace(doc, u"xa", ET_TYPING);
+    Replace(doc, u"xa1", ET_EDIT_SOURCE);
+    IDocumentHistory& history = doc.GetHistory();
+    EXPECT_EQ(history.GetLastStepEditType(), 0);
+    const std::pair<char, int> walk[] = {{'u', ET_EDIT_SOURCE}, {'u', ET_TYPING}, {'r', ET_TYPING}};
+    for (const auto& [op, type] : walk)
+    {
+        ASSERT_EQ(op == 'u' ? doc.Undo() : doc.Redo(), S_OK);
+        EXPECT_EQ(history.GetLastStepEditType(), type);
+    }
+    EXPECT_EQ(Source(doc), u"xa");
+}

@@ -268,3 +268,37 @@ TEST_F(KernoDocCodePageTest, UndoingAnEncodingChangeRestoresTheCodePage)
     EXPECT_EQ(doc.GetCodePage(), 65001);
     EXPECT_EQ(Save(doc), bytes);
 }
+
+// Page Properties sets the code page itself; undoing it brings the one before back even on a
+// page that declares none. Undoing another edit leaves the code page alone.
+TEST_F(KernoDocCodePageTest, UndoingPagePropertiesRestoresTheCodePageOfAnUndeclaredPage)
+{
+    struct Case
+    {
+        const char* name;
+        int editType;
+        int codePageAfterUndo;
+    };
+    const Case cases[] = {
+        {"page properties", 88, 65001},
+        {"code view edit", DocEditType::kEditSource, 1252},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KernoDoc doc;
+        Open(doc, "page.html", "<html><head><title>a</title></head><body>text</body></html>");
+        ASSERT_EQ(doc.GetCodePage(), 65001);
+        doc.BeginEdit(nullptr, EditDescriptor(c.editType));
+        doc.SetCodePage(1252);
+        ASSERT_TRUE(doc.ApplySplice(SourceSplice{Source(doc).find(u"<title>") + 7, u"a", u"b"}, false));
+        doc.EndEdit();
+        doc.GetRoot();
+        ASSERT_EQ(doc.GetCodePage(), 1252);
+
+        ASSERT_EQ(doc.Undo(), S_OK);
+        doc.GetRoot();
+        EXPECT_EQ(doc.GetCodePage(), c.codePageAfterUndo);
+        EXPECT_EQ(Source(doc), u"<html><head><title>a</title></head><body>text</body></html>");
+    }
+}

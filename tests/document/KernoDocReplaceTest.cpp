@@ -215,6 +215,8 @@ TEST(KernoDocReplaceTest, CatchingUpByDifferencesEqualsAFreshParse)
             fresh.ParseText(page.c_str(), static_cast<int>(page.size()), 0, FALSE);
             const std::string expected = Dump(fresh.GetRoot());
             ASSERT_EQ(Dump(doc.GetRoot()), expected);
+            // The document's own catch-up got there by differences, not by its fallback.
+            ASSERT_EQ(doc.GetTreeFallbackCount(), 0);
             ASSERT_EQ(CaughtUp(before, page), expected);
         }
     }
