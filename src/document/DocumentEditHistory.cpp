@@ -96,11 +96,7 @@ SourceSplice DocumentEditHistory::ReadSlot() const
 
 bool DocumentEditHistory::ApplyToDocument(KernoDoc& doc, const SourceSplice& splice, bool reverse)
 {
-    if (!doc.ApplySplice(splice, reverse))
-        return false;
-    const std::u16string& expected = reverse ? splice.inserted : splice.removed;
-    m_text.Replace(splice.offset, expected.size(), reverse ? splice.removed : splice.inserted);
-    return true;
+    return doc.ApplySplice(splice, reverse);
 }
 
 int DocumentEditHistory::GetStepCount() const
@@ -136,24 +132,28 @@ const EditDescriptor* DocumentEditHistory::GetOpenDescriptor() const
     return m_history->GetOpenDescriptor();
 }
 
-void DocumentEditHistory::SourceReplaced(const std::u16string& source)
+void DocumentEditHistory::SourceReplaced(std::u16string_view before, std::u16string_view after)
 {
-    if (m_text.Equals(source))
+    if (before == after)
         return;
     // Inside a step the replacement is part of it; outside, the records describe a text
     // that is gone.
     if (!m_history->GetOpenDescriptor())
     {
         m_history->Clear();
-        m_text.Assign(source);
         return;
     }
-    const std::size_t head = m_text.CommonPrefix(source);
-    const std::size_t tail = m_text.CommonSuffix(source, head);
+    // Only the stretch that differs is recorded.
+    const std::size_t shorter = std::min(before.size(), after.size());
+    const std::size_t head = static_cast<std::size_t>(
+        std::mismatch(before.begin(), before.begin() + shorter, after.begin()).first - before.begin());
+    std::size_t tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
     SourceSplice splice;
     splice.offset = head;
-    splice.removed = m_text.Substr(head, m_text.size() - head - tail);
-    splice.inserted = source.substr(head, source.size() - head - tail);
+    splice.removed.assign(before.substr(head, before.size() - head - tail));
+    splice.inserted.assign(after.substr(head, after.size() - head - tail));
     RecordSplice(splice);
 }
 
@@ -169,7 +169,6 @@ void DocumentEditHistory::RecordSplice(const SourceSplice& splice)
         m_history->SaveAffectedRange(range);
     }
     FillSlot(splice);
-    m_text.Replace(splice.offset, splice.removed.size(), splice.inserted);
 }
 
 bool DocumentEditHistory::CanUndo() const

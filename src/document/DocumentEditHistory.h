@@ -9,7 +9,6 @@
 // applying it.
 
 #include "document/IDocumentHistory.h"
-#include "document/SourceText.h"
 #include "editing/EditHistory.h"
 
 #include <memory>
@@ -28,16 +27,13 @@ public:
 
     EditHistory& GetEditHistory() { return *m_history; }
     const EditHistory& GetEditHistory() const { return *m_history; }
-    // The text as the history has followed it.
-    std::u16string GetTreeText() const { return m_text.ToString(); }
-
     int GetStepCount() const override;
     void OpenStep(const EditDescriptor& descriptor, bool resuming) override;
     void AddNestedDescriptor(const EditDescriptor& descriptor, bool resuming) override;
     void CloseNested(bool suspending) override;
     void CloseStep(bool suspending) override;
     const EditDescriptor* GetOpenDescriptor() const override;
-    void SourceReplaced(const std::u16string& source) override;
+    void SourceReplaced(std::u16string_view before, std::u16string_view after) override;
     void RecordSplice(const SourceSplice& splice) override;
     bool CanUndo() const override;
     bool CanRedo() const override;
@@ -67,9 +63,6 @@ private:
     std::unique_ptr<IKernoRunFactory> m_factory;
     RunList* m_root = nullptr;
     RunList* m_slot = nullptr;
-    // The document's text as the splices left it: a replacement of the whole text is
-    // recorded as the stretch that differs from it.
-    SourceText m_text;
     // Holds clones made by the factory: destroyed before it.
     std::unique_ptr<EditHistory> m_history;
     int m_lastStepEditType = 0;

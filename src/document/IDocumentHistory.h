@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 class EditDescriptor;
 class KernoDoc;
@@ -32,8 +33,9 @@ public:
     // The descriptor of the open step; null when none is open.
     virtual const EditDescriptor* GetOpenDescriptor() const = 0;
     // The document's text was replaced outside any edit (a load or a parse): records made
-    // for another text no longer apply.
-    virtual void SourceReplaced(const std::u16string& source) = 0;
+    // for another text no longer apply. Told the text being replaced too, so that a history
+    // need keep no copy of the text to record the replacement inside an open step.
+    virtual void SourceReplaced(std::u16string_view /*before*/, std::u16string_view /*after*/) {}
     // Called just before the document applies the splice to its text.
     virtual void RecordSplice(const SourceSplice& splice) = 0;
     virtual bool CanUndo() const = 0;

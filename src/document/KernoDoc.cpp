@@ -61,13 +61,13 @@ bool IsLowSurrogate(char16_t c)
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 // A byte that was invalid in the file's code page, kept as U+DC00 + byte.
-bool IsKeptByte(const std::u16string& text, std::size_t i)
+bool IsKeptByte(std::u16string_view text, std::size_t i)
 {
     return text[i] >= 0xDC00 && text[i] <= 0xDCFF && !(i > 0 && IsHighSurrogate(text[i - 1]));
 }
 
 // Whether any character of the text (kept bytes aside) has no form in the code page.
-bool HasUnmappableCharacters(int codePage, const std::u16string& text)
+bool HasUnmappableCharacters(int codePage, std::u16string_view text)
 {
     const bool unicode = IsUnicodeCodePage(codePage);
     CodePageService& service = CodePageService::instance();
@@ -77,8 +77,7 @@ bool HasUnmappableCharacters(int codePage, const std::u16string& text)
     auto check = [&](std::size_t end) {
         if (unicode || end <= start)
             return false;
-        auto result = service.encode(static_cast<UINT>(codePage),
-                                     std::u16string_view(text).substr(start, end - start), options);
+        auto result = service.encode(static_cast<UINT>(codePage), text.substr(start, end - start), options);
         return !result.unmappedIndexes.empty() || result.status == CodePageService::Status::Failed;
     };
     for (std::size_t i = 0; i < text.size(); ++i)
@@ -186,7 +185,7 @@ const CString& KernoDoc::GetUniqueStamp()
 void KernoDoc::SetHistory(std::unique_ptr<IDocumentHistory> history)
 {
     m_history = history ? std::move(history) : std::make_unique<DocumentEditHistory>();
-    m_history->SourceReplaced(m_source.ToString());
+    m_history->SourceReplaced(std::u16string_view(), m_source.View());
     // Declaration changes are kept by the steps of the old history.
     m_declaredChanges.clear();
 }
@@ -268,7 +267,7 @@ void KernoDoc::AdoptDeclaredCodePage(int codePage)
 {
     SetCodePage(codePage);
     // The text keeps every character; only a save in this code page would replace some.
-    if (m_userDocument && m_codePage == codePage && HasUnmappableCharacters(codePage, m_source.ToString()))
+    if (m_userDocument && m_codePage == codePage && HasUnmappableCharacters(codePage, m_source.View()))
         m_host->ShowLocalizedMessage(u"fileSave/encodingWarning/text", MB_ICONWARNING);
 }
 
@@ -332,7 +331,9 @@ BOOL KernoDoc::OnOpenDocument(LPCTSTR path)
     m_treeStale = true;
     // The page's own path is set only once it is read; the parse takes this one meanwhile.
     m_loadPath = path;
+    m_textBeforeLoad = &held;
     const BOOL ok = LoadFile(path);
+    m_textBeforeLoad = nullptr;
     m_loadPath.Empty();
     if (ok)
     {
@@ -343,7 +344,7 @@ BOOL KernoDoc::OnOpenDocument(LPCTSTR path)
     {
         // Never lose what the document held when the new page cannot be read.
         m_source.Swap(held);
-        m_history->SourceReplaced(m_source.ToString());
+        m_history->SourceReplaced(m_source.View(), m_source.View());
     }
 
     if (recordStep)
@@ -445,7 +446,7 @@ BOOL KernoDoc::LoadFile(LPCTSTR path)
     m_declaredCodePage = m_codePage;
     // A page is opened as text: the text's XML test decides its reader, as it does whenever
     // the tree catches up with an edit. The explicit length keeps NUL characters.
-    ParseText(text.c_str(), static_cast<int>(text.size()), 0, TRUE);
+    ParseSource(text, &text, 0);
     return TRUE;
 }
 
@@ -522,8 +523,13 @@ BOOL KernoDoc::ParseFile(CFile& file, unsigned parseFlags)
     if (m_internalDocument)
         parseFlags |= 0x44;
     m_markupRepaired = false;
+    // The history learns what changed from the text being replaced, which an open puts aside.
+    m_history->SourceReplaced((m_textBeforeLoad ? *m_textBeforeLoad : m_source).View(), text);
+    // Only the file's own text replaces the text put aside; a later parse replaces this one.
+    m_textBeforeLoad = nullptr;
     m_source.Assign(text);
-    m_history->SourceReplaced(text);
+    // The document's text is the only copy the parse needs.
+    std::u16string().swap(text);
     m_xmlTestOfFile = true;
     RebuildTree(parseFlags, false);
     return TRUE;
@@ -552,7 +558,6 @@ void KernoDoc::FinishLoad(BOOL announce)
 
 void KernoDoc::ParseText(const char16_t* text, int length, unsigned parseFlags, BOOL /*showErrorLog*/)
 {
-    m_markupRepaired = false;
     std::u16string_view next;
     if (text)
     {
@@ -561,8 +566,20 @@ void KernoDoc::ParseText(const char16_t* text, int length, unsigned parseFlags, 
             n = std::char_traits<char16_t>::length(text);
         next = std::u16string_view(text, n);
     }
+    ParseSource(next, nullptr, parseFlags);
+}
+
+void KernoDoc::ParseSource(std::u16string_view next, std::u16string* owner, unsigned parseFlags)
+{
+    m_markupRepaired = false;
+    // The history learns what changed from the text being replaced, which an open puts aside.
+    m_history->SourceReplaced((m_textBeforeLoad ? *m_textBeforeLoad : m_source).View(), next);
+    // Only the file's own text replaces the text put aside; a later parse replaces this one.
+    m_textBeforeLoad = nullptr;
     m_source.Assign(next);
-    m_history->SourceReplaced(std::u16string(next));
+    // The document's text is the only copy the parse needs: the caller's goes first.
+    if (owner)
+        std::u16string().swap(*owner);
     // A new text: no undo reaches a declaration of the old one.
     m_declaredChanges.clear();
     m_editedSinceRebuild = true;
@@ -823,10 +840,10 @@ HRESULT KernoDoc::GenerateSource(std::u16string& source)
 
 // ---- saving ------------------------------------------------------------------------
 
-bool KernoDoc::EncodeTextForSave(const std::u16string& text, std::string& bytes) const
+bool KernoDoc::EncodeTextForSave(std::u16string_view text, std::string& bytes) const
 {
     bytes.clear();
-    const std::u16string* out = &text;
+    std::u16string_view out = text;
     std::u16string normalized;
     if (IsUnicodeCodePage(m_codePage))
     {
@@ -848,13 +865,30 @@ bool KernoDoc::EncodeTextForSave(const std::u16string& text, std::string& bytes)
                 if (got > 0)
                 {
                     normalized.resize(static_cast<std::size_t>(got));
-                    out = &normalized;
+                    out = normalized;
                 }
             }
         }
     }
-    const bool unmappable = HasUnmappableCharacters(m_codePage, *out);
-    bytes += EncodeTextRestoringBytes(m_codePage, *out);
+    const bool unmappable = HasUnmappableCharacters(m_codePage, out);
+    if (m_codePage != 65001)
+    {
+        bytes += EncodeTextRestoringBytes(m_codePage, out);
+        return unmappable;
+    }
+    // UTF-8 keeps no state from one character to the next: encoded in pieces it gives the
+    // same bytes, without a whole-page scratch buffer beside the result.
+    constexpr std::size_t kPiece = 64 * 1024;
+    bytes.reserve(bytes.size() + out.size());
+    while (!out.empty())
+    {
+        std::size_t n = std::min(kPiece, out.size());
+        // A surrogate pair stays in one piece.
+        if (n < out.size() && out[n - 1] >= 0xD800 && out[n - 1] <= 0xDBFF)
+            --n;
+        bytes += EncodeTextRestoringBytes(m_codePage, out.substr(0, n));
+        out.remove_prefix(n);
+    }
     return unmappable;
 }
 
@@ -875,11 +909,9 @@ BOOL KernoDoc::SaveDocument(LPCTSTR path, BOOL /*keepDependents*/)
     // The code page follows the edited declarations once the tree has caught up.
     GetRoot();
 
-    std::u16string text;
-    if (GenerateSource(text) != S_OK)
-        return FALSE;
+    // Encoded straight from the document's text: a page-sized copy of it is not needed.
     std::string bytes;
-    if (EncodeTextForSave(text, bytes) && m_userDocument)
+    if (EncodeTextForSave(m_source.View(), bytes) && m_userDocument)
         m_host->ShowLocalizedMessage(u"fileSave/encodingWarning/text", MB_ICONWARNING);
 
     // A created CFile writes beside the target and replaces it only on a clean Close, so a

@@ -250,7 +250,7 @@ public:
     // The bytes a save writes for `text`: byte-order mark and normalisation for Unicode
     // code pages, bytes kept from the file restored. Answers whether some character
     // could not be represented in the code page.
-    bool EncodeTextForSave(const std::u16string& text, std::string& bytes) const;
+    bool EncodeTextForSave(std::u16string_view text, std::string& bytes) const;
     // Sets the byte-order-mark flag from "Write Unicode Signature for UTF-8 Files" or the
     // document type's wish (a set flag stays set), and takes the preferred normalisation
     // form when the document has none.
@@ -336,6 +336,9 @@ private:
     // change, so runs held by views, selections and scripts survive an edit of the text
     // around them.
     void RebuildTree(unsigned parseFlags, bool keepRuns);
+    // Takes `next` as the new text and parses it; `owner`, when given, holds `next` and is
+    // emptied before the parse.
+    void ParseSource(std::u16string_view next, std::u16string* owner, unsigned parseFlags);
     // Reads the whole file in the code page a load uses, with its byte-order mark.
     BOOL ReadFileText(CFile& file, std::string& bytes, std::u16string& text, int& codePage, bool& hasBOM,
                       bool report);
@@ -416,6 +419,8 @@ private:
     std::size_t m_lastSpliceEnd = 0;
     // Set while a file is being opened: its path stands for the document's path.
     CString m_loadPath;
+    // While a file is opened: the text it replaces, put aside so that a failed read keeps it.
+    const SourceText* m_textBeforeLoad = nullptr;
     // While a file is read its bytes decide the code page, not the XML declaration.
     bool m_readingFile = false;
     bool m_treeRewritten = false;

@@ -162,7 +162,6 @@ TEST(DocumentEditHistoryTest, ReplacementUndoesAndRedoesExactly)
         doc.ParseText(c.before.data(), static_cast<int>(c.before.size()), 0, FALSE);
         Replace(doc, c.after);
         ASSERT_EQ(Source(doc), c.after);
-        EXPECT_EQ(static_cast<DocumentEditHistory&>(doc.GetHistory()).GetTreeText(), c.after);
 
         ASSERT_EQ(doc.Undo(), S_OK);
         EXPECT_EQ(Source(doc), c.before);
@@ -331,6 +330,29 @@ TEST(DocumentEditHistoryTest, OpeningIntoAnEmptyDocumentIsOneStep)
     EXPECT_EQ(Source(doc), u"");
     ASSERT_EQ(doc.Redo(), S_OK);
     EXPECT_EQ(Source(doc), u"<p>one</p>\n<p>two</p>\n");
+}
+
+// Opening a file over an edited page compares it with the text it replaces, which the
+// open puts aside meanwhile: the same text keeps the records, another voids them.
+TEST(DocumentEditHistoryTest, ReopeningTheSameTextKeepsTheHistory)
+{
+    const auto folder = ScratchFolder("undo-reopen");
+    const auto page = folder / "page.html";
+    WriteBytes(page, "<p>one</p>\n");
+    KernoDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(PathText(page).c_str()));
+    Replace(doc, u"<p>two</p>\n");
+    WriteBytes(page, "<p>two</p>\n");
+    ASSERT_TRUE(doc.OnOpenDocument(PathText(page).c_str()));
+    ASSERT_TRUE(doc.CanUndo());
+    ASSERT_EQ(doc.Undo(), S_OK);
+    EXPECT_EQ(Source(doc), u"<p>one</p>\n");
+    ASSERT_EQ(doc.Redo(), S_OK);
+
+    WriteBytes(page, "<p>three</p>\n");
+    ASSERT_TRUE(doc.OnOpenDocument(PathText(page).c_str()));
+    EXPECT_EQ(Source(doc), u"<p>three</p>\n");
+    EXPECT_FALSE(doc.CanUndo());
 }
 
 // Undo and redo report the type of the step they went through, newest first.

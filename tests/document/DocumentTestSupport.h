@@ -157,7 +157,7 @@ public:
         }
     }
     const EditDescriptor* GetOpenDescriptor() const override { return isOpen ? &openDescriptor : nullptr; }
-    void SourceReplaced(const std::u16string&) override { ++replaced; }
+    void SourceReplaced(std::u16string_view, std::u16string_view) override { ++replaced; }
     void RecordSplice(const SourceSplice& s) override { open.splices.push_back(s); }
     bool CanUndo() const override { return !undo.empty(); }
     bool CanRedo() const override { return !redo.empty(); }

@@ -56,6 +56,30 @@ TEST(KernoDocTest, OpenThenSaveWritesTheSameBytes)
     }
 }
 
+// A large UTF-8 page is encoded piece by piece: pairs and kept bytes at any place, the
+// piece boundaries included, come back as the same bytes.
+TEST(KernoDocTest, LargeUtf8PageSavesTheSameBytesAcrossPieceBoundaries)
+{
+    const auto folder = ScratchFolder("roundtrip-large");
+    const std::string emoji = "\xF0\x9F\x98\x80"; // one surrogate pair in memory
+    for (std::size_t shift = 0; shift < 3; ++shift)
+    {
+        SCOPED_TRACE(shift);
+        std::string original = "\xEF\xBB\xBF<p>" + std::string(65536 - 4 + shift, 'a');
+        for (int i = 0; i < 3; ++i)
+            original += emoji + "\xFF" + "\xC3\xA9";
+        original += std::string(70000, 'b') + emoji + "</p>\r\n";
+        const auto page = folder / "page.html";
+        WriteBytes(page, original);
+        KernoDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(PathText(page).c_str()));
+        ASSERT_EQ(doc.GetCodePage(), 65001);
+        const auto saved = folder / "saved.html";
+        ASSERT_TRUE(doc.SaveDocument(PathText(saved).c_str(), FALSE));
+        EXPECT_EQ(ReadBytes(saved), original);
+    }
+}
+
 TEST(KernoDocTest, OpenKeepsLineEndsAndDecodesText)
 {
     KernoDoc doc;
