@@ -5,6 +5,7 @@
 #include "document/DocumentStyles.h"
 #include "document/EncodingDeclarations.h"
 #include "document/KernoLinkValidator.h"
+#include "document/RunTreeWalk.h"
 #include "editing/EditTypeTable.h"
 #include "foundation/CodePageConversion.h"
 #include "foundation/ConfigurationFolders.h"
@@ -655,32 +656,14 @@ std::uint64_t TreeDigest(RunList* root)
             mix(static_cast<std::uint64_t>(atom));
         }
     };
-    Run* r = Run::GetFirstChild(root);
-    while (r)
-    {
-        enter(r);
-        if (Run* child = Run::GetFirstChild(r))
+    auto leave = [&](Run* r) {
+        if (r->IsListRun())
         {
-            r = child;
-            continue;
+            inText = false;
+            mix(0x30000);
         }
-        while (r && r != root)
-        {
-            if (r->IsListRun())
-            {
-                inText = false;
-                mix(0x30000);
-            }
-            if (Run* next = Run::GetNextSibling(r))
-            {
-                r = next;
-                break;
-            }
-            r = Run::GetParent(r);
-        }
-        if (r == root)
-            break;
-    }
+    };
+    WalkRunTree(root, enter, leave);
     return h;
 }
 } // namespace

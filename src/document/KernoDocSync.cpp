@@ -1,6 +1,7 @@
 // The synchronisation pass: where the page's structural elements are, its DOCTYPE and XML
 // declaration, and the implied HTML, HEAD and BODY elements every page has.
 #include "document/KernoDoc.h"
+#include "document/RunTreeWalk.h"
 
 #include "document/EncodingDeclarations.h"
 #include "foundation/DocumentEncodings.h"
@@ -119,32 +120,6 @@ int CodePageOfXmlDeclaration(const std::u16string& text)
     return Lower(text).find(u"encoding=") != std::u16string::npos ? kUnknownCharset : kNoDeclaration;
 }
 
-template <class Enter, class Leave> void WalkTree(RunList* root, Enter&& enter, Leave&& leave)
-{
-    // Iterative: pages may nest deeper than the stack allows.
-    Run* r = Run::GetFirstChild(root);
-    while (r)
-    {
-        enter(r);
-        if (Run* child = Run::GetFirstChild(r))
-        {
-            r = child;
-            continue;
-        }
-        while (r && r != root)
-        {
-            leave(r);
-            if (Run* next = Run::GetNextSibling(r))
-            {
-                r = next;
-                break;
-            }
-            r = Run::GetParent(r);
-        }
-        if (r == root)
-            break;
-    }
-}
 } // namespace
 
 // What the walk learnt about the DOCTYPE; only the document's own pass keeps it.
@@ -199,7 +174,7 @@ void KernoDoc::CompleteImpliedStructure(RunList* root, StructureRecords& rec, Do
 
     // Runs left without a kind do not belong in the tree.
     std::vector<Run*> kindless;
-    WalkTree(
+    WalkRunTree(
         root,
         [&](Run* r) {
             if (r->m_kind == kRunRecycled)
@@ -322,7 +297,7 @@ void KernoDoc::CompleteImpliedStructure(RunList* root, StructureRecords& rec, Do
             rec.html = nullptr;
         }
     };
-    WalkTree(root, enter, leave);
+    WalkRunTree(root, enter, leave);
 
     auto implied = [&](std::uint16_t tagId, bool omitTags) {
         Run* run = m_runFactory.CreateTag(tagId, nullptr, nullptr);
@@ -345,7 +320,7 @@ void KernoDoc::CompleteImpliedStructure(RunList* root, StructureRecords& rec, Do
         if (xslt)
         {
             Run* xslTemplate = nullptr;
-            WalkTree(
+            WalkRunTree(
                 root,
                 [&](Run* r) {
                     if (!xslTemplate && IsTag(r) && TagName(r) == u"xsl:template")
