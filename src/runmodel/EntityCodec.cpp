@@ -170,6 +170,11 @@ const char16_t* EntityCodec::GetEntityForChar(char16_t c)
     return nullptr;
 }
 
+const char16_t* const* EntityCodec::AsciiEntityNames() const
+{
+    return m_encode->low;
+}
+
 const EntityCodec::Entry* EntityCodec::LookupEntity(const char16_t* name) const
 {
     if (!name)

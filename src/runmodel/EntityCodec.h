@@ -33,6 +33,8 @@ public:
     // The name without "&" and ";", "#" and the decimal code, or null. The numeric form stays
     // valid until the next call on this codec.
     const char16_t* GetEntityForChar(char16_t c);
+    // GetEntityForChar's answers for the ASCII units, indexed by unit.
+    const char16_t* const* AsciiEntityNames() const;
     // A leading "&" and a trailing ";" are dropped; names are case-sensitive.
     const Entry* LookupEntity(const char16_t* name) const;
     char16_t MapNumericCharacter(std::uint32_t code) const;

@@ -265,7 +265,10 @@ int HTMLParser::Parse()
     m_serverMarkupAnywhere = m_directives.ServerMarkupAnywhere();
     // Line ends, "]" and whatever may start markup or a directive take the careful path.
     for (char16_t c = 0; c < 128; ++c)
+    {
         m_plainAscii[c] = c > u'\r' && c != u']' && m_directives.IsOrdinary(c);
+        m_valueAscii[c] = c > u'\r' && c != u'#' && c != u'&' && c != u'<' && !m_directives.CanStart(c);
+    }
     State state = Text;
     m_prevState = None;
     try
@@ -390,11 +393,13 @@ HTMLParser::State HTMLParser::MarkupText()
         {
             // A stretch of plain characters goes to the context in one call.
             const std::u16string_view rest = m_direct->PeekDirect();
+            const char16_t* const* entities = rest.empty() ? nullptr : m_direct->DirectAsciiEntities();
             std::size_t n = 0;
             for (; n < rest.size(); ++n)
             {
                 const char16_t d = rest[n];
-                if ((d < 128 ? !m_plainAscii[d] : d == kEOF) || m_context->HasEntityForChar(d))
+                if (d < 128 ? !m_plainAscii[d] || (entities && entities[d])
+                            : d == kEOF || m_context->HasEntityForChar(d))
                     break;
             }
             if (n > 0)
@@ -829,6 +834,29 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
     bool unclosed;
     while (true)
     {
+        if (m_direct && m_pushBack.empty() && !m_contextGone)
+        {
+            // A stretch of units the loop below would only append goes in at once.
+            const std::u16string_view rest = m_direct->PeekDirect();
+            std::size_t n = 0;
+            for (; n < rest.size(); ++n)
+            {
+                const char16_t d = rest[n];
+                if (d < 128
+                        ? !m_valueAscii[d] || d == quote ||
+                              (!quote && (d == u' ' || d == u'>' || d == u'/')) || (knownOpen && d == u'>')
+                        : d == kEOF)
+                    break;
+            }
+            if (n > 0)
+            {
+                value.append(rest.data(), n);
+                raw.append(rest.data(), n);
+                m_direct->SkipDirect(n);
+                m_consumed += n;
+                continue;
+            }
+        }
         char16_t c = Get();
         if (c == kEOF)
         {

@@ -73,6 +73,12 @@ public:
         // AddChar would; answers how many were taken (fewer when the input changed under it).
         // ok false: stop the tokenizer.
         virtual std::size_t TakeDirectText(std::size_t count, bool& ok) = 0;
+        // Passes over count units of that view without adding them as text; the caller has
+        // checked they hold no line end and no U+FFFF.
+        virtual void SkipDirect(std::size_t count) = 0;
+        // Per ASCII unit, non-null where HasEntityForChar holds; nullptr when no unit has one.
+        // Good until the context is next called.
+        virtual const char16_t* const* DirectAsciiEntities() = 0;
 
     protected:
         ~IDirectText() = default;
@@ -183,6 +189,8 @@ private:
     IDirectText* m_direct = nullptr;
     // ASCII units text may take without a look at the directives (set when parsing starts).
     bool m_plainAscii[128] = {};
+    // The same for attribute values, where only entities, server markup and tags mean more.
+    bool m_valueAscii[128] = {};
     unsigned m_options;
     bool m_contextGone = false;
     IHTMLParserContext::ReadCharFn m_readChar = nullptr;

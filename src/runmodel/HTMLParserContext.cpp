@@ -290,6 +290,17 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok)
     return taken;
 }
 
+void HTMLParserContext::SkipDirect(std::size_t count)
+{
+    static_cast<TextParserSource*>(m_readSource)->Skip(count);
+    m_charCount += static_cast<std::int64_t>(count);
+}
+
+const char16_t* const* HTMLParserContext::DirectAsciiEntities()
+{
+    return m_codec ? m_codec->AsciiEntityNames() : nullptr;
+}
+
 int HTMLParserContext::SetTextSource(const char16_t* text, int length)
 {
     return PushTextSource(text, length, false);

@@ -140,6 +140,8 @@ public:
     BOOL HasEntityForChar(char16_t ch) override;
     std::u16string_view PeekDirect() override;
     std::size_t TakeDirectText(std::size_t count, bool& ok) override;
+    void SkipDirect(std::size_t count) override;
+    const char16_t* const* DirectAsciiEntities() override;
     BOOL LookupEntity(const char16_t* name, char16_t* ch, const char16_t** extra) override;
     BOOL MapCharCode(unsigned code, char16_t* ch) override;
     BOOL BeginStartTag(const char16_t* name) override;

@@ -7,6 +7,7 @@
 #include "runmodel/IEConditional.h"
 #include "runmodel/ThirdPartyDirectiveList.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -57,6 +58,12 @@ std::u16string WithLineEnds(std::u16string_view text, int mode)
     }
     return out;
 }
+bool ContainsNoCase(std::u16string_view text, std::u16string_view word)
+{
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                       [&](char16_t a, char16_t b) { return lower(a) == lower(b); }) != text.end();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -92,15 +99,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     static zvtest::StNoRewriting noRewriting;
-    static EntityCodec codec(65001);
+    // A fresh codec per input: a charset one page declares must not carry over to the next.
+    EntityCodec codec(65001);
     RunFactory factory(u"_RunFactory_Fuzz", 0x10000);
     RunList root;
-    zvtest::ParseWithoutRepairs(factory, root, codec, input);
-    const std::u16string tree = zvtest::DescribeTree(&root);
+    // The writer gives line ends in one form, the page's first: the page with its line ends
+    // made alike must come back exactly.
     const int lineEndMode = zvtest::LineEndModeOf(input);
+    const std::u16string page = WithLineEnds(input, lineEndMode);
+    zvtest::ParseWithoutRepairs(factory, root, codec, page);
+    const std::u16string tree = zvtest::DescribeTree(&root);
     const std::u16string written = zvtest::WriteTree(root, codec, lineEndMode);
     factory.FreeChildren(&root);
-    if (written != WithLineEnds(input, lineEndMode))
+    // Two kinds of page are not written back as they came: one whose declared charset cannot
+    // hold its characters (the writer spells them as references), and one holding locked-region
+    // markers (a locked region is written as the original text the marker records).
+    if (codec.GetCodePage() != 65001 || ContainsNoCase(page, u"lx:beginlock"))
+        return 0;
+    if (written != page)
         std::abort();
     zvtest::ParseWithoutRepairs(factory, root, codec, written);
     const bool same = zvtest::DescribeTree(&root) == tree;
