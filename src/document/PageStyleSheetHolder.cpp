@@ -7,6 +7,8 @@
 #include "document/IStyleDocument.h"
 #include "document/KernoDoc.h"
 #include "document/StyleRunData.h"
+#include "foundation/U16Bridge.h"
+#include "runmodel/IEConditional.h"
 #include "runmodel/RunModelIds.h"
 #include "runmodel/RunScanner.h"
 
@@ -15,33 +17,6 @@
 
 namespace
 {
-
-constexpr std::int64_t kIeccStart = 414;
-constexpr std::int64_t kIeccEnd = 415;
-constexpr std::int64_t kIeccFull = 416;
-
-std::u16string Trimmed(std::u16string_view text)
-{
-    size_t first = text.find_first_not_of(u" \t\r\n\f");
-    if (first == std::u16string_view::npos)
-        return {};
-    size_t last = text.find_last_not_of(u" \t\r\n\f");
-    return std::u16string(text.substr(first, last - first + 1));
-}
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? static_cast<char16_t>(a[i] + 32) : a[i];
-        char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? static_cast<char16_t>(b[i] + 32) : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 class StyleRunCollector : public SmallTOCRunScanner
 {
@@ -168,9 +143,9 @@ std::u16string MediaTextOf(const Run* styleRun)
 {
     const css::StyleSheet* sheet = GetStyleElementSheet(styleRun);
     if (sheet && sheet->m_media)
-        return Trimmed(sheet->m_media->GetSourceText());
+        return zv::TrimmedCopy(sheet->m_media->GetSourceText());
     const char16_t* media = styleRun->GetAttributeByName(u"MEDIA", nullptr);
-    return media ? Trimmed(media) : std::u16string();
+    return media ? zv::TrimmedCopy(media) : std::u16string();
 }
 
 } // namespace
@@ -213,9 +188,9 @@ Run* IsInsideConditionalComment(const Run* run)
         {
             if (p->GetKind() != kRunDirective)
                 continue;
-            if (p->HasProperty(kIeccEnd) || p->HasProperty(kIeccFull))
+            if (p->HasProperty(kConditionalEnd) || p->HasProperty(kConditionalFull))
                 return nullptr;
-            if (p->HasProperty(kIeccStart))
+            if (p->HasProperty(kConditionalStart))
                 return p;
         }
     }
@@ -224,7 +199,7 @@ Run* IsInsideConditionalComment(const Run* run)
 
 bool SheetMediaEquals(const Run* styleRun, std::u16string_view text)
 {
-    return styleRun && EqualsNoCase(MediaTextOf(styleRun), Trimmed(text));
+    return styleRun && zv::EqualsNoCase(MediaTextOf(styleRun), zv::TrimmedCopy(text));
 }
 
 bool SheetMatchesDocumentMedium(const Run* styleRun, IStyleDocument& styles)
@@ -392,7 +367,7 @@ css::StyleSheet* PageStyleSheetHolder::GetOrCreatePageStyleSheet(bool recheckHel
     if (m_prepared)
     {
         // A prepared element stands until it is committed; only other media replace it.
-        if (mediaText.empty() || EqualsNoCase(m_prepared->media, Trimmed(mediaText)))
+        if (mediaText.empty() || zv::EqualsNoCase(m_prepared->media, zv::TrimmedCopy(mediaText)))
         {
             attachPreparedSheet();
             return m_sheet;
@@ -438,7 +413,7 @@ css::StyleSheet* PageStyleSheetHolder::GetOrCreatePageStyleSheet(bool recheckHel
     }
 
     auto prepared = std::make_unique<Prepared>();
-    prepared->media = Trimmed(mediaText);
+    prepared->media = zv::TrimmedCopy(mediaText);
     if (insertAt)
     {
         prepared->place = *insertAt;

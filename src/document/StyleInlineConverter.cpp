@@ -9,6 +9,7 @@
 #include "document/KernoDoc.h"
 #include "document/PageStyleSheetHolder.h"
 #include "document/StyleRunData.h"
+#include "foundation/U16Bridge.h"
 #include "runmodel/RangeQueries.h"
 #include "runmodel/RunModelIds.h"
 #include "runmodel/TagIds.h"
@@ -23,15 +24,6 @@ constexpr int kConvertEdit = 106;
 bool IsSeparator(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-std::u16string Trimmed(std::u16string_view text)
-{
-    size_t first = text.find_first_not_of(u" \t\r\n\f");
-    if (first == std::u16string_view::npos)
-        return {};
-    size_t last = text.find_last_not_of(u" \t\r\n\f");
-    return std::u16string(text.substr(first, last - first + 1));
 }
 
 std::vector<css::StyleElementInfo> ElementChain(const Run* element)
@@ -82,7 +74,7 @@ bool StyleInlineConverter::CanConvert(const KernoDoc* activeDocument, const RunR
 
 std::u16string StyleInlineConverter::DeclarationsFromStyle(std::u16string_view style)
 {
-    std::u16string text = Trimmed(style);
+    std::u16string text = zv::TrimmedCopy(style);
     if (text.empty() || text.back() != u';')
         text += u';';
     css::StyleParser::UnderConstructionStack builder(text);
@@ -153,10 +145,12 @@ bool StyleInlineConverter::Convert(const KernoDoc* activeDocument, const RunRang
 
     Choice choice;
     choice.folder = defaultFolder;
-    if (!dialog || !dialog(proposed, defaultFolder, element, choice) || Trimmed(choice.selector).empty())
+    if (!dialog || !dialog(proposed, defaultFolder, element, choice) ||
+        zv::TrimmedCopy(choice.selector).empty())
         return false;
 
-    css::StyleParser::UnderConstructionStack builder(Trimmed(choice.selector) + u" {" + declarations + u"}");
+    css::StyleParser::UnderConstructionStack builder(zv::TrimmedCopy(choice.selector) + u" {" + declarations +
+                                                     u"}");
     std::unique_ptr<css::Rule> rule;
     if (!builder.ParseRule(rule) || !rule || !builder.AtEnd())
         return false;
@@ -171,7 +165,8 @@ bool StyleInlineConverter::Convert(const KernoDoc* activeDocument, const RunRang
     {
         // A sheet file takes the rule and is saved; the page only loses the attribute.
         css::RuleKey key;
-        if (!css::CreateRuleInFolder(folder, Trimmed(choice.selector), declarations, nullptr, -1, key))
+        if (!css::CreateRuleInFolder(folder, zv::TrimmedCopy(choice.selector), declarations, nullptr, -1,
+                                     key))
             return false;
     }
     else

@@ -77,4 +77,14 @@ inline std::u16string Widen(std::string_view s)
 {
     return std::u16string(s.begin(), s.end());
 }
+
+// The text without the white space (space, tab, CR, LF, form feed) at its ends.
+inline std::u16string TrimmedCopy(std::u16string_view s)
+{
+    constexpr std::u16string_view space = u" \t\r\n\f";
+    const std::size_t first = s.find_first_not_of(space);
+    if (first == std::u16string_view::npos)
+        return {};
+    return std::u16string(s.substr(first, s.find_last_not_of(space) - first + 1));
+}
 } // namespace zv
