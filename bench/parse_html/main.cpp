@@ -366,7 +366,10 @@ int Check(const std::vector<std::filesystem::path>& files)
             std::size_t at = 0;
             while (at < out.size() && at < text.size() && out[at] == text[at])
                 ++at;
-            std::printf("differs: %s at offset %zu\n", file.string().c_str(), at);
+            // The writer puts every line end in the page's first form: say when that is all.
+            const bool lineEndsOnly = out == zvtest::WithLineEnds(text, zvtest::LineEndModeOf(text));
+            std::printf("differs: %s at offset %zu%s\n", file.string().c_str(), at,
+                        lineEndsOnly ? " (line ends only: they are written in the page's first form)" : "");
             ++bad;
             continue;
         }

@@ -39,25 +39,6 @@ const ThirdPartyDirectiveList& ServerMarkup()
     return list;
 }
 
-// The input as the writer gives it back: every CR LF, CR and LF becomes the mode's line end.
-std::u16string WithLineEnds(std::u16string_view text, int mode)
-{
-    const std::u16string_view lineEnd = mode == 3338 ? u"\r\n" : mode == 13 ? u"\r" : u"\n";
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == u'\r' || text[i] == u'\n')
-        {
-            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            out += lineEnd;
-        }
-        else
-            out += text[i];
-    }
-    return out;
-}
 bool ContainsNoCase(std::u16string_view text, std::u16string_view word)
 {
     auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
@@ -106,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The writer gives line ends in one form, the page's first: the page with its line ends
     // made alike must come back exactly.
     const int lineEndMode = zvtest::LineEndModeOf(input);
-    const std::u16string page = WithLineEnds(input, lineEndMode);
+    const std::u16string page = zvtest::WithLineEnds(input, lineEndMode);
     zvtest::ParseWithoutRepairs(factory, root, codec, page);
     const std::u16string tree = zvtest::DescribeTree(&root);
     const std::u16string written = zvtest::WriteTree(root, codec, lineEndMode);

@@ -24,6 +24,26 @@ inline int LineEndModeOf(std::u16string_view text)
     return i + 1 < text.size() && text[i + 1] == u'\n' ? 3338 : 13;
 }
 
+// The input as the writer gives it back: every CR LF, CR and LF becomes the mode's line end.
+inline std::u16string WithLineEnds(std::u16string_view text, int mode)
+{
+    const std::u16string_view lineEnd = mode == 3338 ? u"\r\n" : mode == 13 ? u"\r" : u"\n";
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == u'\r' || text[i] == u'\n')
+        {
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += lineEnd;
+        }
+        else
+            out += text[i];
+    }
+    return out;
+}
+
 // While one lives, attribute values are written as stored: with the repairs off nothing is
 // rewritten.
 class StNoRewriting
