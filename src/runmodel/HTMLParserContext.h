@@ -357,6 +357,11 @@ private:
     // Warnings log.
     std::u16string m_log;
     int m_logCount = 0;
+
+    // End tags.
+    // Whether the element carries a mark an earlier end tag left (omitted end, written name,
+    // trailer, no '>').
+    static bool HasEndTagMark(Run* e, std::int64_t unclosedKey);
 };
 
 // Parses a UTF-16 text into runs below the target with the given repairs (a whole document

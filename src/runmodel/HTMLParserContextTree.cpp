@@ -1197,6 +1197,16 @@ HTMLParserContext::CanonicalName& HTMLParserContext::CanonicalTagName(KERNO_TAG_
     return *entry;
 }
 
+bool HTMLParserContext::HasEndTagMark(Run* e, std::int64_t unclosedKey)
+{
+    PairEntry* cursor = e->m_props.list;
+    while (PairEntry* p = PairList::Next(cursor))
+        if (p->key == attrid::OMIT_END_TAG || p->key == attrid::ORIG_END_TAG_NAME ||
+            p->key == attrid::END_TAG_TRAILER || (unclosedKey >= 0 && p->key == unclosedKey))
+            return true;
+    return false;
+}
+
 void HTMLParserContext::ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, const std::u16string& written,
                                          const std::u16string& trailer)
 {
@@ -1204,6 +1214,13 @@ void HTMLParserContext::ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, const std::u1
     // (moved into the text when content followed it) must not be written with this one.
     static const std::int64_t unclosedKey =
         static_cast<std::int64_t>(LookupAttrId(u"zvunclosed_end_tag", false, true));
+    // Usually a plain end tag closes an element that carries none of the marks: one look at the
+    // list then stands for the removals, each of which would walk it to find nothing.
+    if (!m_endCutShort && trailer.empty() && !HasEndTagMark(e, unclosedKey))
+    {
+        RecordWrittenName(e, tag, written, attrid::ORIG_END_TAG_NAME);
+        return;
+    }
     RemoveProp(e, attrid::OMIT_END_TAG);
     RemoveProp(e, attrid::ORIG_END_TAG_NAME);
     RecordWrittenName(e, tag, written, attrid::ORIG_END_TAG_NAME);
