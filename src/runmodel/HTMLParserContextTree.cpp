@@ -96,12 +96,38 @@ bool HTMLParserContext::IsNamedAnchor(const Run* run) const
 
 bool HTMLParserContext::IsFormattingTag(KERNO_TAG_ID tag) const
 {
-    static const KERNO_TAG_ID kFormatting[] = {
-        tagid::TT,    tagid::I,   tagid::B,   tagid::U,    tagid::S,      tagid::STRIKE,  tagid::BIG,
-        tagid::SMALL, tagid::SUB, tagid::SUP, tagid::EM,   tagid::STRONG, tagid::DFN,     tagid::CODE,
-        tagid::SAMP,  tagid::KBD, tagid::VAR, tagid::CITE, tagid::SPAN,   tagid::ACRONYM, tagid::ABBR,
-        tagid::INS,   tagid::DEL, tagid::Q,   tagid::BDO,  tagid::FONT};
-    return std::find(std::begin(kFormatting), std::end(kFormatting), tag) != std::end(kFormatting);
+    switch (tag)
+    {
+    case tagid::TT:
+    case tagid::I:
+    case tagid::B:
+    case tagid::U:
+    case tagid::S:
+    case tagid::STRIKE:
+    case tagid::BIG:
+    case tagid::SMALL:
+    case tagid::SUB:
+    case tagid::SUP:
+    case tagid::EM:
+    case tagid::STRONG:
+    case tagid::DFN:
+    case tagid::CODE:
+    case tagid::SAMP:
+    case tagid::KBD:
+    case tagid::VAR:
+    case tagid::CITE:
+    case tagid::SPAN:
+    case tagid::ACRONYM:
+    case tagid::ABBR:
+    case tagid::INS:
+    case tagid::DEL:
+    case tagid::Q:
+    case tagid::BDO:
+    case tagid::FONT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool HTMLParserContext::IsOpen(const Run* run) const
@@ -655,8 +681,7 @@ Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
         m_implied.pop_back();
     else if (kind == 3)
         kind = 2;
-    const bool optionalEnd = HasOptionalEnd(e);
-    if (kind == 1 && (!optionalEnd || (settings.fragmentInsertion && m_fragment)) &&
+    if (kind == 1 && (!HasOptionalEnd(e) || (settings.fragmentInsertion && m_fragment)) &&
         !HasProp(e, attrid::OMIT_END_TAG))
     {
         if (!settings.fixInvalidNesting || e->GetTagId() == tagid::LIBITEM)
@@ -795,6 +820,14 @@ int HTMLParserContext::CloseTo(Run* obj, int* reason, bool isEndTag, bool mayDef
     const bool fix = settings.fixInvalidNesting != 0;
     if (awaited)
         *awaited = nullptr;
+    // Most end tags close the innermost element: nothing before step 5 below applies then, unless
+    // end tags wait in the queue.
+    if (obj && obj == m_insertion && obj != m_root && (fix || m_queue.empty() || !isEndTag))
+    {
+        if (isEndTag && IsStructuralTag(obj->GetTagId()))
+            SetProp(obj, kKeepEndTag, u"1");
+        return CloseCurrent(isEndTag ? 2 : 1, true) ? 1 : 0;
+    }
     for (int guard = 0; guard < 1000000; ++guard)
     {
         if (!IsOpen(obj))
