@@ -10,6 +10,8 @@
 #include "runmodel/RunPosition.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace
 {
@@ -1142,9 +1144,10 @@ int HTMLParserContext::CloseTo(Run* obj, int* reason, bool isEndTag, bool mayDef
 
 BOOL HTMLParserContext::BeginEndTag(const char16_t* name)
 {
-    std::u16string n = name ? name : u"";
-    auto is = [&](const char16_t* w) {
-        std::u16string_view a = n, b = w;
+    m_pendingEndName.assign(name ? name : u"");
+    const std::u16string_view n = m_pendingEndName;
+    auto is = [n](std::u16string_view b) {
+        std::u16string_view a = n;
         if (a.size() != b.size())
             return false;
         for (std::size_t i = 0; i < a.size(); ++i)
@@ -1152,11 +1155,11 @@ BOOL HTMLParserContext::BeginEndTag(const char16_t* name)
                 return false;
         return true;
     };
-    if ((is(u"gqoutput") || is(u"gqmail")) && m_outputDepth > 0)
+    using namespace std::string_view_literals; // lengths known when compiled
+    if ((is(u"gqoutput"sv) || is(u"gqmail"sv)) && m_outputDepth > 0)
         --m_outputDepth;
-    if (is(u"object") && m_objectDepth > 0)
+    if (is(u"object"sv) && m_objectDepth > 0)
         --m_objectDepth;
-    m_pendingEndName = n;
     m_pendingEndWritten.clear();
     m_hasPendingEnd = true;
     return 1;
@@ -1168,8 +1171,9 @@ BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
     m_endCutShort = m_tokenizer && m_tokenizer->endTagCutShort;
     if (m_hasPendingEnd && !m_pendingEndName.empty())
     {
-        KERNO_TAG_ID tag = LookupTagId(m_pendingEndName.c_str(), false);
-        std::u16string written = m_pendingEndWritten.empty() ? m_pendingEndName : m_pendingEndWritten;
+        KERNO_TAG_ID tag = EndTagId(m_pendingEndName);
+        std::u16string written =
+            std::move(m_pendingEndWritten.empty() ? m_pendingEndName : m_pendingEndWritten);
         m_pendingEndName.clear();
         m_pendingEndWritten.clear();
         m_hasPendingEnd = false;
@@ -1184,6 +1188,23 @@ BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
     }
     m_endCutShort = false;
     return 1;
+}
+
+KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
+{
+    std::size_t hash = name.size();
+    for (char16_t c : name)
+        hash = hash * 31 + c;
+    EndNameSlot& slot = m_endNames[hash % std::size(m_endNames)];
+    if (slot.tag != 0 && slot.name == name)
+        return slot.tag;
+    const KERNO_TAG_ID tag = LookupTagId(name.c_str(), false);
+    if (tag > 0 && tag < kBuiltInTagCount)
+    {
+        slot.name = name;
+        slot.tag = tag;
+    }
+    return tag;
 }
 
 void HTMLParserContext::RecordWrittenName(Run* run, KERNO_TAG_ID tag, const std::u16string& written,
