@@ -49,6 +49,17 @@ KERNO_TAG_ID StopTag(const char16_t* name)
 {
     return LookupTagId(name, false);
 }
+
+// Unit-by-unit equality, enough for short names.
+bool SameUnits(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
 } // namespace
 
 // ---- small helpers ----------------------------------------------------------------------
@@ -632,7 +643,7 @@ int HTMLParserContext::InsertImpliedParent(const ValidTagInfo& record)
 
 void HTMLParserContext::CollapseCheck(Run* run)
 {
-    if (!run->IsTagRun() || HasProp(run, attrid::OMIT_END_TAG))
+    if (!run->IsTagRun())
         return;
     KERNO_TAG_ID t = run->GetTagId();
     bool para = t == tagid::P || (t >= tagid::H1 && t <= tagid::H6) || t == tagid::PRE ||
@@ -640,7 +651,8 @@ void HTMLParserContext::CollapseCheck(Run* run)
                 t == tagid::DD || t == tagid::CAPTION ||
                 (t == tagid::FONT && run->m_parent && run->m_parent->GetTagId() == tagid::TD &&
                  run->m_parent->IsTagRun());
-    if (!para)
+    // The tag decides for most runs, without a look at the properties.
+    if (!para || HasProp(run, attrid::OMIT_END_TAG))
         return;
     Run* nbsp = nullptr;
     int entities = 0;
@@ -1211,9 +1223,9 @@ void HTMLParserContext::RecordWrittenName(Run* run, KERNO_TAG_ID tag, const std:
                                           std::int64_t key)
 {
     CanonicalName& canonical = CanonicalTagName(tag);
-    if (!(canonical.flags & 0x20) && ((m_options & kFixedTagCase) || written == canonical.name))
+    if (!(canonical.flags & 0x20) && ((m_options & kFixedTagCase) || SameUnits(written, canonical.name)))
         return;
-    if (canonical.writtenAtom == kNoAtom || canonical.written != written)
+    if (canonical.writtenAtom == kNoAtom || !SameUnits(canonical.written, written))
     {
         ReleaseTranslatedValueAtom(canonical.writtenAtom);
         canonical.writtenAtom = InternTranslatedValue(written);
@@ -1253,11 +1265,20 @@ HTMLParserContext::CanonicalName& HTMLParserContext::CanonicalTagName(KERNO_TAG_
 
 bool HTMLParserContext::HasEndTagMark(Run* e, std::int64_t unclosedKey)
 {
-    PairEntry* cursor = e->m_props.list;
-    while (PairEntry* p = PairList::Next(cursor))
-        if (p->key == attrid::OMIT_END_TAG || p->key == attrid::ORIG_END_TAG_NAME ||
-            p->key == attrid::END_TAG_TRAILER || (unclosedKey >= 0 && p->key == unclosedKey))
+    // Walks the list the way PairList::Find does.
+    for (const PairEntry* p = e->m_props.list; p && p->key != kPairEnd;)
+    {
+        const std::int64_t key = p->key;
+        if (key == kPairHidden)
+            p += p->value + 1;
+        else if (key == kPairContinue)
+            p = reinterpret_cast<const PairEntry*>(p->value);
+        else if (key == attrid::OMIT_END_TAG || key == attrid::ORIG_END_TAG_NAME ||
+                 key == attrid::END_TAG_TRAILER || (unclosedKey >= 0 && key == unclosedKey))
             return true;
+        else
+            ++p;
+    }
     return false;
 }
 
