@@ -729,7 +729,7 @@ Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
                 SetProp(e, attrid::OMIT_END_TAG, u"1");
         }
     }
-    else
+    else if (HasProp(e, attrid::OMIT_END_TAG))
         RemoveProp(e, attrid::OMIT_END_TAG);
     m_checker->PopOpenTag();
     if (e->IsTagRun() && e->GetTagId() == tagid::STYLE && !m_host->SkipsStyleData())
@@ -1222,7 +1222,10 @@ KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
 void HTMLParserContext::RecordWrittenName(Run* run, KERNO_TAG_ID tag, const std::u16string& written,
                                           std::int64_t key)
 {
-    CanonicalName& canonical = CanonicalTagName(tag);
+    // A built-in tag's entry, once asked, without the call.
+    CanonicalName& canonical = tag < m_canonicalTags.size() && m_canonicalTags[tag].known
+                                   ? m_canonicalTags[tag]
+                                   : CanonicalTagName(tag);
     if (!(canonical.flags & 0x20) && ((m_options & kFixedTagCase) || SameUnits(written, canonical.name)))
         return;
     if (canonical.writtenAtom == kNoAtom || !SameUnits(canonical.written, written))
