@@ -1208,7 +1208,7 @@ KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
     for (char16_t c : name)
         hash = hash * 31 + c;
     EndNameSlot& slot = m_endNames[hash % std::size(m_endNames)];
-    if (slot.tag != 0 && slot.name == name)
+    if (slot.tag != 0 && SameUnits(slot.name, name))
         return slot.tag;
     const KERNO_TAG_ID tag = LookupTagId(name.c_str(), false);
     if (tag > 0 && tag < kBuiltInTagCount)
