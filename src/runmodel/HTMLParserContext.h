@@ -357,6 +357,20 @@ private:
     // Warnings log.
     std::u16string m_log;
     int m_logCount = 0;
+
+    // End tags.
+    // Whether the element carries a mark an earlier end tag left (omitted end, written name,
+    // trailer, no '>').
+    static bool HasEndTagMark(Run* e, std::int64_t unclosedKey);
+    // The id of an end tag's name (not empty). Built-in answers are kept by spelling: a page
+    // repeats its few end tags, and the answer for a built-in name never changes.
+    KERNO_TAG_ID EndTagId(const std::u16string& name);
+    struct EndNameSlot
+    {
+        std::u16string name;
+        KERNO_TAG_ID tag = 0;
+    };
+    EndNameSlot m_endNames[128];
 };
 
 // Parses a UTF-16 text into runs below the target with the given repairs (a whole document

@@ -10,6 +10,8 @@
 #include "runmodel/RunPosition.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace
 {
@@ -46,6 +48,17 @@ bool IsAncestorOrSelf(const Run* ancestor, const Run* run)
 KERNO_TAG_ID StopTag(const char16_t* name)
 {
     return LookupTagId(name, false);
+}
+
+// Unit-by-unit equality, enough for short names.
+bool SameUnits(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 } // namespace
 
@@ -96,12 +109,38 @@ bool HTMLParserContext::IsNamedAnchor(const Run* run) const
 
 bool HTMLParserContext::IsFormattingTag(KERNO_TAG_ID tag) const
 {
-    static const KERNO_TAG_ID kFormatting[] = {
-        tagid::TT,    tagid::I,   tagid::B,   tagid::U,    tagid::S,      tagid::STRIKE,  tagid::BIG,
-        tagid::SMALL, tagid::SUB, tagid::SUP, tagid::EM,   tagid::STRONG, tagid::DFN,     tagid::CODE,
-        tagid::SAMP,  tagid::KBD, tagid::VAR, tagid::CITE, tagid::SPAN,   tagid::ACRONYM, tagid::ABBR,
-        tagid::INS,   tagid::DEL, tagid::Q,   tagid::BDO,  tagid::FONT};
-    return std::find(std::begin(kFormatting), std::end(kFormatting), tag) != std::end(kFormatting);
+    switch (tag)
+    {
+    case tagid::TT:
+    case tagid::I:
+    case tagid::B:
+    case tagid::U:
+    case tagid::S:
+    case tagid::STRIKE:
+    case tagid::BIG:
+    case tagid::SMALL:
+    case tagid::SUB:
+    case tagid::SUP:
+    case tagid::EM:
+    case tagid::STRONG:
+    case tagid::DFN:
+    case tagid::CODE:
+    case tagid::SAMP:
+    case tagid::KBD:
+    case tagid::VAR:
+    case tagid::CITE:
+    case tagid::SPAN:
+    case tagid::ACRONYM:
+    case tagid::ABBR:
+    case tagid::INS:
+    case tagid::DEL:
+    case tagid::Q:
+    case tagid::BDO:
+    case tagid::FONT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool HTMLParserContext::IsOpen(const Run* run) const
@@ -604,7 +643,7 @@ int HTMLParserContext::InsertImpliedParent(const ValidTagInfo& record)
 
 void HTMLParserContext::CollapseCheck(Run* run)
 {
-    if (!run->IsTagRun() || HasProp(run, attrid::OMIT_END_TAG))
+    if (!run->IsTagRun())
         return;
     KERNO_TAG_ID t = run->GetTagId();
     bool para = t == tagid::P || (t >= tagid::H1 && t <= tagid::H6) || t == tagid::PRE ||
@@ -612,7 +651,8 @@ void HTMLParserContext::CollapseCheck(Run* run)
                 t == tagid::DD || t == tagid::CAPTION ||
                 (t == tagid::FONT && run->m_parent && run->m_parent->GetTagId() == tagid::TD &&
                  run->m_parent->IsTagRun());
-    if (!para)
+    // The tag decides for most runs, without a look at the properties.
+    if (!para || HasProp(run, attrid::OMIT_END_TAG))
         return;
     Run* nbsp = nullptr;
     int entities = 0;
@@ -655,8 +695,7 @@ Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
         m_implied.pop_back();
     else if (kind == 3)
         kind = 2;
-    const bool optionalEnd = HasOptionalEnd(e);
-    if (kind == 1 && (!optionalEnd || (settings.fragmentInsertion && m_fragment)) &&
+    if (kind == 1 && (!HasOptionalEnd(e) || (settings.fragmentInsertion && m_fragment)) &&
         !HasProp(e, attrid::OMIT_END_TAG))
     {
         if (!settings.fixInvalidNesting || e->GetTagId() == tagid::LIBITEM)
@@ -690,7 +729,7 @@ Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
                 SetProp(e, attrid::OMIT_END_TAG, u"1");
         }
     }
-    else
+    else if (HasProp(e, attrid::OMIT_END_TAG))
         RemoveProp(e, attrid::OMIT_END_TAG);
     m_checker->PopOpenTag();
     if (e->IsTagRun() && e->GetTagId() == tagid::STYLE && !m_host->SkipsStyleData())
@@ -795,6 +834,14 @@ int HTMLParserContext::CloseTo(Run* obj, int* reason, bool isEndTag, bool mayDef
     const bool fix = settings.fixInvalidNesting != 0;
     if (awaited)
         *awaited = nullptr;
+    // Most end tags close the innermost element: nothing before step 5 below applies then, unless
+    // end tags wait in the queue.
+    if (obj && obj == m_insertion && obj != m_root && (fix || m_queue.empty() || !isEndTag))
+    {
+        if (isEndTag && IsStructuralTag(obj->GetTagId()))
+            SetProp(obj, kKeepEndTag, u"1");
+        return CloseCurrent(isEndTag ? 2 : 1, true) ? 1 : 0;
+    }
     for (int guard = 0; guard < 1000000; ++guard)
     {
         if (!IsOpen(obj))
@@ -1109,9 +1156,10 @@ int HTMLParserContext::CloseTo(Run* obj, int* reason, bool isEndTag, bool mayDef
 
 BOOL HTMLParserContext::BeginEndTag(const char16_t* name)
 {
-    std::u16string n = name ? name : u"";
-    auto is = [&](const char16_t* w) {
-        std::u16string_view a = n, b = w;
+    m_pendingEndName.assign(name ? name : u"");
+    const std::u16string_view n = m_pendingEndName;
+    auto is = [n](std::u16string_view b) {
+        std::u16string_view a = n;
         if (a.size() != b.size())
             return false;
         for (std::size_t i = 0; i < a.size(); ++i)
@@ -1119,11 +1167,11 @@ BOOL HTMLParserContext::BeginEndTag(const char16_t* name)
                 return false;
         return true;
     };
-    if ((is(u"gqoutput") || is(u"gqmail")) && m_outputDepth > 0)
+    using namespace std::string_view_literals; // lengths known when compiled
+    if ((is(u"gqoutput"sv) || is(u"gqmail"sv)) && m_outputDepth > 0)
         --m_outputDepth;
-    if (is(u"object") && m_objectDepth > 0)
+    if (is(u"object"sv) && m_objectDepth > 0)
         --m_objectDepth;
-    m_pendingEndName = n;
     m_pendingEndWritten.clear();
     m_hasPendingEnd = true;
     return 1;
@@ -1135,8 +1183,9 @@ BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
     m_endCutShort = m_tokenizer && m_tokenizer->endTagCutShort;
     if (m_hasPendingEnd && !m_pendingEndName.empty())
     {
-        KERNO_TAG_ID tag = LookupTagId(m_pendingEndName.c_str(), false);
-        std::u16string written = m_pendingEndWritten.empty() ? m_pendingEndName : m_pendingEndWritten;
+        KERNO_TAG_ID tag = EndTagId(m_pendingEndName);
+        std::u16string written =
+            std::move(m_pendingEndWritten.empty() ? m_pendingEndName : m_pendingEndWritten);
         m_pendingEndName.clear();
         m_pendingEndWritten.clear();
         m_hasPendingEnd = false;
@@ -1153,13 +1202,33 @@ BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
     return 1;
 }
 
+KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
+{
+    std::size_t hash = name.size();
+    for (char16_t c : name)
+        hash = hash * 31 + c;
+    EndNameSlot& slot = m_endNames[hash % std::size(m_endNames)];
+    if (slot.tag != 0 && SameUnits(slot.name, name))
+        return slot.tag;
+    const KERNO_TAG_ID tag = LookupTagId(name.c_str(), false);
+    if (tag > 0 && tag < kBuiltInTagCount)
+    {
+        slot.name = name;
+        slot.tag = tag;
+    }
+    return tag;
+}
+
 void HTMLParserContext::RecordWrittenName(Run* run, KERNO_TAG_ID tag, const std::u16string& written,
                                           std::int64_t key)
 {
-    CanonicalName& canonical = CanonicalTagName(tag);
-    if (!(canonical.flags & 0x20) && ((m_options & kFixedTagCase) || written == canonical.name))
+    // A built-in tag's entry, once asked, without the call.
+    CanonicalName& canonical = tag < m_canonicalTags.size() && m_canonicalTags[tag].known
+                                   ? m_canonicalTags[tag]
+                                   : CanonicalTagName(tag);
+    if (!(canonical.flags & 0x20) && ((m_options & kFixedTagCase) || SameUnits(written, canonical.name)))
         return;
-    if (canonical.writtenAtom == kNoAtom || canonical.written != written)
+    if (canonical.writtenAtom == kNoAtom || !SameUnits(canonical.written, written))
     {
         ReleaseTranslatedValueAtom(canonical.writtenAtom);
         canonical.writtenAtom = InternTranslatedValue(written);
@@ -1197,6 +1266,25 @@ HTMLParserContext::CanonicalName& HTMLParserContext::CanonicalTagName(KERNO_TAG_
     return *entry;
 }
 
+bool HTMLParserContext::HasEndTagMark(Run* e, std::int64_t unclosedKey)
+{
+    // Walks the list the way PairList::Find does.
+    for (const PairEntry* p = e->m_props.list; p && p->key != kPairEnd;)
+    {
+        const std::int64_t key = p->key;
+        if (key == kPairHidden)
+            p += p->value + 1;
+        else if (key == kPairContinue)
+            p = reinterpret_cast<const PairEntry*>(p->value);
+        else if (key == attrid::OMIT_END_TAG || key == attrid::ORIG_END_TAG_NAME ||
+                 key == attrid::END_TAG_TRAILER || (unclosedKey >= 0 && key == unclosedKey))
+            return true;
+        else
+            ++p;
+    }
+    return false;
+}
+
 void HTMLParserContext::ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, const std::u16string& written,
                                          const std::u16string& trailer)
 {
@@ -1204,6 +1292,13 @@ void HTMLParserContext::ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, const std::u1
     // (moved into the text when content followed it) must not be written with this one.
     static const std::int64_t unclosedKey =
         static_cast<std::int64_t>(LookupAttrId(u"zvunclosed_end_tag", false, true));
+    // Usually a plain end tag closes an element that carries none of the marks: one look at the
+    // list then stands for the removals, each of which would walk it to find nothing.
+    if (!m_endCutShort && trailer.empty() && !HasEndTagMark(e, unclosedKey))
+    {
+        RecordWrittenName(e, tag, written, attrid::ORIG_END_TAG_NAME);
+        return;
+    }
     RemoveProp(e, attrid::OMIT_END_TAG);
     RemoveProp(e, attrid::ORIG_END_TAG_NAME);
     RecordWrittenName(e, tag, written, attrid::ORIG_END_TAG_NAME);

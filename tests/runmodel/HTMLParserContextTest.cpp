@@ -274,6 +274,43 @@ TEST_F(HTMLParserContextTest, RepairsOffKeepEveryCharacter)
     }
 }
 
+// End tags of different names and spellings in one page each close their own element and keep
+// how they were written, whatever end tag came before.
+TEST_F(HTMLParserContextTest, EndTagsCloseTheirElementAsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        bool repairs;
+        const char* html;
+        const char* tree;
+        const char* after; // null: the page as read
+    } cases[] = {
+        {"names that are often neighbours", false,
+         "<i>a</i><nav>b</nav><pre>c</pre><h4>d</h4><span>e</span><i>f</i>",
+         "HTML*~(BODY*~(I(\"a\") NAV(\"b\") PRE(\"c\") H4(\"d\") SPAN(\"e\") I(\"f\")))", nullptr},
+        {"spellings of one name", false, "<div>a</DIV><div>b</div><Div>c</dIV>",
+         "HTML*~(BODY*~(DIV(\"a\") DIV(\"b\") DIV(\"c\")))", nullptr},
+        {"trailers", false, "<b>a</b ><b>b</b><b>c</b\tx>", "HTML*~(BODY*~(B(\"a\") B(\"b\") B(\"c\")))",
+         nullptr},
+        {"an end tag cut short by the next tag", false, "<b>a</b<i>b</i></b>",
+         "HTML*~(BODY*~(B(\"a\") I(\"b\") ?</b>?))", nullptr},
+        {"nested elements of one name", false, "<div><div>a</div ></DIV>", "HTML*~(BODY*~(DIV(DIV(\"a\"))))",
+         nullptr},
+        {"an unknown name", false, "<b>a</zzq></b>", "HTML*~(BODY*~(B(\"a\" ?</zzq>?)))", nullptr},
+        {"a closed BODY is closed again", false, "<body>x</body ></BODY>", "HTML*~(BODY(\"x\") ?</BODY>?)",
+         nullptr},
+        {"the last BODY end tag is the one kept", true, "<body>x</body ></BODY>y",
+         "HTML*~(BODY(\"x\" \"y\"))", "<body>xy</BODY>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Parse(c.html, c.repairs ? HTMLParseSettings{} : NoRepairs()), c.tree);
+        EXPECT_EQ(Generated(), c.after ? c.after : c.html);
+    }
+}
+
 TEST_F(HTMLParserContextTest, InvalidMarkupCarriesItsReason)
 {
     struct Case
