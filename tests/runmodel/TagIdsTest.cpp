@@ -88,6 +88,86 @@ TEST(TagIdsTest, FoldedAttributeLookupsMatchALinearSearch)
     }
 }
 
+TEST(TagIdsTest, FoldedTagLookupsMatchALinearSearchInEveryCase)
+{
+    ClearDynamicTagNames();
+    auto fold = [](std::u16string s) {
+        for (char16_t& c : s)
+            c = FoldNameChar(c);
+        return s;
+    };
+    // Mixed case in both phases, so that every packed word of a name holds both cases.
+    auto mixed = [](std::u16string s, int phase) {
+        for (std::size_t k = 0; k < s.size(); ++k)
+            if ((k + phase) % 2 && s[k] >= u'a' && s[k] <= u'z')
+                s[k] = static_cast<char16_t>(s[k] - 32);
+            else if (!((k + phase) % 2) && s[k] >= u'A' && s[k] <= u'Z')
+                s[k] = static_cast<char16_t>(s[k] + 32);
+        return s;
+    };
+    for (std::uint64_t i = 1; i < kBuiltInTagCount; ++i)
+        for (int phase = 0; phase < 2; ++phase)
+        {
+            const std::u16string name = mixed(BuiltInTagTable()[i].name, phase);
+            std::uint64_t expected = 0;
+            for (std::uint64_t j = 1; j < kBuiltInTagCount && !expected; ++j)
+                if (fold(BuiltInTagTable()[j].name) == fold(name))
+                    expected = j;
+            // Template and instance names count only in their exact case.
+            if (expected >= 168 && expected <= 185 && name != BuiltInTagTable()[expected].name)
+                expected = 0;
+            SCOPED_TRACE(std::string(name.begin(), name.end()));
+            const KERNO_TAG_ID id = LookupTagId(name.c_str(), false);
+            if (expected)
+                EXPECT_EQ(id, expected);
+            else
+            {
+                ASSERT_GE(id, kFirstDynamicTagId);
+                EXPECT_EQ(fold(GetTagName(id)), fold(name));
+            }
+        }
+    ClearDynamicTagNames();
+}
+
+TEST(TagIdsTest, OnlyLettersFoldAndLongOrWideNamesStillFold)
+{
+    ClearDynamicTagNames();
+    struct Case
+    {
+        const char* name;
+        const char16_t* first;
+        const char16_t* second;
+        bool same;
+    };
+    const Case cases[] = {
+        {"neighbours of A-Z", u"q@[", u"q`{", false},
+        {"letters fold", u"zQ@[x", u"Zq@[X", true},
+        {"word boundary", u"abcdEFGH", u"ABCDefgh", true},
+        {"thirty-two characters", u"abcdefghijklmnopqrstuvwxyzABCDEF", u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef",
+         true},
+        {"longer than thirty-two", u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJ",
+         u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij", true},
+        {"long names differing late", u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJ",
+         u"abcdefghijklmnopqrstuvwxyzABCDEFGHIK", false},
+        {"latin-1 letters", u"\u00C0bc", u"\u00E0BC", true},
+        {"latin-1 times sign", u"x\u00D7", u"x\u00F7", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const KERNO_TAG_ID a = LookupTagId(c.first, false), b = LookupTagId(c.second, false);
+        EXPECT_GE(a, kFirstDynamicTagId);
+        EXPECT_EQ(a == b, c.same);
+        const KERNO_ATTR_ID x = LookupAttrId(c.first, false, true), y = LookupAttrId(c.second, false, true);
+        EXPECT_GE(x, kFirstDynamicAttrId);
+        EXPECT_EQ(x == y, c.same);
+    }
+    EXPECT_EQ(LookupTagId(u"http://www.w3.org/2000/SVG:SVG", false), 251u);
+    EXPECT_EQ(LookupTagId(u"", false), LookupTagId(u"", false));
+    ClearDynamicTagNames();
+    ClearDynamicAttrNames();
+}
+
 TEST(TagIdsTest, TagLookupsFollowCaseRules)
 {
     ClearDynamicTagNames();
