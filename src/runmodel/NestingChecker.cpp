@@ -82,7 +82,8 @@ bool NestingChecker::Merge(IdSlots& target, const std::int64_t* source)
     {
         if (*p == kFree)
             continue;
-        auto slot = std::find(slots.begin(), slots.end(), kFree);
+        // The first free slot: none lies before firstFree.
+        auto slot = std::find(slots.begin() + target.firstFree, slots.end(), kFree);
         if (slot == slots.end())
         {
             try
@@ -93,9 +94,10 @@ bool NestingChecker::Merge(IdSlots& target, const std::int64_t* source)
             {
                 return false;
             }
-            slot = std::find(slots.begin(), slots.end(), kFree);
+            slot = std::find(slots.begin() + target.firstFree, slots.end(), kFree);
         }
         *slot = *p;
+        target.firstFree = static_cast<std::size_t>(slot - slots.begin()) + 1;
         if (Counted(*p, IdSlots::kCounted))
             ++target.counts[*p];
     }
@@ -105,16 +107,25 @@ bool NestingChecker::Merge(IdSlots& target, const std::int64_t* source)
 void NestingChecker::Unmerge(IdSlots& target, const std::int64_t* source)
 {
     std::vector<std::int64_t>& slots = target.slots;
+    // A list merged in one piece lies in consecutive slots: an id held only once is often in the
+    // slot after the one the previous id was freed from.
+    std::size_t next = slots.size();
     for (const std::int64_t* p = source; p && *p != -1; ++p)
     {
-        if (Counted(*p, IdSlots::kCounted) && target.counts[*p] == 0)
+        const bool counted = Counted(*p, IdSlots::kCounted);
+        if (counted && target.counts[*p] == 0)
             continue;
-        auto slot = std::find(slots.begin(), slots.end(), *p);
+        auto slot = counted && target.counts[*p] == 1 && next < slots.size() && slots[next] == *p
+                        ? slots.begin() + next
+                        : std::find(slots.begin(), slots.end(), *p);
         if (slot != slots.end())
         {
-            if (Counted(*p, IdSlots::kCounted))
+            if (counted)
                 --target.counts[*p];
             *slot = kFree;
+            next = static_cast<std::size_t>(slot - slots.begin());
+            target.firstFree = std::min(target.firstFree, next);
+            ++next;
         }
     }
 }
@@ -145,12 +156,15 @@ void NestingChecker::PopAllowEntries(const ValidTagInfo& record)
 void NestingChecker::Clear()
 {
     for (IdSlots* list : {&m_inclusions, &m_exclusions})
+    {
         for (std::int64_t& slot : list->slots)
         {
             if (Counted(slot, IdSlots::kCounted))
                 list->counts[slot] = 0;
             slot = kFree;
         }
+        list->firstFree = 0;
+    }
     m_allow.clear();
     m_open.clear();
 }

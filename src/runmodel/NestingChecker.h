@@ -49,6 +49,7 @@ private:
         static constexpr std::int64_t kCounted = 512;
         std::vector<std::int64_t> slots; // -2 marks a free slot
         std::uint32_t counts[kCounted] = {};
+        std::size_t firstFree = 0; // every slot before it is taken
     };
 
     // A remembered implied-tag search: the answer depends only on what the key holds, since
