@@ -219,10 +219,11 @@ Run* HTMLParserContext::MakeImpliedRun(KERNO_TAG_ID tag)
 
 Run* HTMLParserContext::FindOpenHrefAnchor(Run* run)
 {
-    if (!run->IsTagRun() || run->GetTagId() != tagid::A ||
-        !run->GetAttribute(LookupAttrId(u"HREF", false, true), nullptr))
+    if (!run->IsTagRun() || run->GetTagId() != tagid::A)
         return nullptr;
     static const std::int64_t href = static_cast<std::int64_t>(LookupAttrId(u"HREF", false, true));
+    if (!run->GetAttribute(href, nullptr))
+        return nullptr;
     for (Run* r = m_insertion; r && r != m_root; r = r->m_parent)
         if (r->IsTagRun() && r->GetTagId() == tagid::A && r->GetAttribute(href, nullptr))
             return r;
