@@ -249,7 +249,7 @@ int HTMLParserContext::InsertRun(Run* run, int repair)
     bool admissible = true;
 
     // 3. A link inside a link.
-    if (Run* outer = FindOpenHrefAnchor(run))
+    if (Run* outer = runTag == tagid::A ? FindOpenHrefAnchor(run) : nullptr)
     {
         bool closed = false;
         if (settings.fixInvalidNesting)

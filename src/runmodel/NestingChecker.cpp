@@ -75,7 +75,7 @@ bool Counted(std::int64_t id, std::int64_t bound)
 }
 } // namespace
 
-bool NestingChecker::Merge(IdSlots& target, const std::int64_t* source)
+bool NestingChecker::MergeList(IdSlots& target, const std::int64_t* source)
 {
     std::vector<std::int64_t>& slots = target.slots;
     for (const std::int64_t* p = source; p && *p != -1; ++p)
@@ -104,7 +104,7 @@ bool NestingChecker::Merge(IdSlots& target, const std::int64_t* source)
     return true;
 }
 
-void NestingChecker::Unmerge(IdSlots& target, const std::int64_t* source)
+void NestingChecker::UnmergeList(IdSlots& target, const std::int64_t* source)
 {
     std::vector<std::int64_t>& slots = target.slots;
     // A list merged in one piece lies in consecutive slots: an id held only once is often in the
@@ -130,10 +130,8 @@ void NestingChecker::Unmerge(IdSlots& target, const std::int64_t* source)
     }
 }
 
-bool NestingChecker::Holds(const IdSlots& list, std::int64_t id)
+bool NestingChecker::HoldsUncounted(const IdSlots& list, std::int64_t id)
 {
-    if (Counted(id, IdSlots::kCounted))
-        return list.counts[id] != 0;
     return id != kFree && std::find(list.slots.begin(), list.slots.end(), id) != list.slots.end();
 }
 

@@ -533,7 +533,7 @@ const ValidTagInfo* TagInfoTable::GetTagInfoAndName(KERNO_TAG_ID id, ValidTagInf
     return GetTagInfo(id, scratch);
 }
 
-bool TagInfoTable::IsPassThrough(KERNO_TAG_ID id) const
+bool TagInfoTable::IsPassThroughOther(KERNO_TAG_ID id) const
 {
     if (id >= kFirstDynamicTagId)
     {

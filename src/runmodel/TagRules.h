@@ -218,7 +218,13 @@ public:
     const ValidTagInfo* GetTagInfo(KERNO_TAG_ID id, ValidTagInfo* scratch);
     const ValidTagInfo* GetTagInfoByName(const char16_t* name, ValidTagInfo* scratch);
     const ValidTagInfo* GetTagInfoAndName(KERNO_TAG_ID id, ValidTagInfo* scratch, const char16_t** name);
-    bool IsPassThrough(KERNO_TAG_ID id) const;
+    bool IsPassThrough(KERNO_TAG_ID id) const
+    {
+        // Asked for every run inserted: built-in ids answer here.
+        if (id < kFirstDynamicTagId && id < m_index.size())
+            return (m_index[id]->flags & tagflag::PassThrough) != 0;
+        return IsPassThroughOther(id);
+    }
     bool IsUndefinedTag(KERNO_TAG_ID id) const;
     bool IsLibraryTag(KERNO_TAG_ID id) const;
     bool IsCustomTag(KERNO_TAG_ID id) const;
@@ -235,6 +241,7 @@ public:
 
 private:
     void CopyDynamicRecords();
+    bool IsPassThroughOther(KERNO_TAG_ID id) const;
 
     std::uint32_t m_options;
     const TagRuleSet& m_rules;
