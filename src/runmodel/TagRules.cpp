@@ -494,7 +494,7 @@ void TagInfoTable::RefreshDefinedTagLists(const std::u16string* definedTexts)
     m_ownsSources = true;
 }
 
-const ValidTagInfo* TagInfoTable::GetTagInfo(KERNO_TAG_ID id, ValidTagInfo* scratch)
+const ValidTagInfo* TagInfoTable::GetTagInfoOther(KERNO_TAG_ID id, ValidTagInfo* scratch)
 {
     if (id < m_index.size() && !(m_index[id]->flags & tagflag::PassThrough))
         return m_index[id];

@@ -215,7 +215,13 @@ public:
     static TagInfoTable& DocumentTable();
     static TagInfoTable& PermissiveTable();
 
-    const ValidTagInfo* GetTagInfo(KERNO_TAG_ID id, ValidTagInfo* scratch);
+    const ValidTagInfo* GetTagInfo(KERNO_TAG_ID id, ValidTagInfo* scratch)
+    {
+        // Asked for every tag parsed: built-in tags with rules answer here.
+        if (id < m_index.size() && !(m_index[id]->flags & tagflag::PassThrough))
+            return m_index[id];
+        return GetTagInfoOther(id, scratch);
+    }
     const ValidTagInfo* GetTagInfoByName(const char16_t* name, ValidTagInfo* scratch);
     const ValidTagInfo* GetTagInfoAndName(KERNO_TAG_ID id, ValidTagInfo* scratch, const char16_t** name);
     bool IsPassThrough(KERNO_TAG_ID id) const
@@ -242,6 +248,7 @@ public:
 private:
     void CopyDynamicRecords();
     bool IsPassThroughOther(KERNO_TAG_ID id) const;
+    const ValidTagInfo* GetTagInfoOther(KERNO_TAG_ID id, ValidTagInfo* scratch);
 
     std::uint32_t m_options;
     const TagRuleSet& m_rules;
