@@ -235,6 +235,11 @@ Run* HTMLParserContext::FindOpenHrefAnchor(Run* run)
 int HTMLParserContext::InsertRun(Run* run, int repair)
 {
     const KERNO_TAG_ID runTag = run->IsElement() ? run->GetTagId() : 0;
+    // Most runs of an HTML page are allowed where they stand: with no XML structure to supply
+    // and no link to check for, the steps below come to appending them.
+    if (!xmlSyntax && runTag != tagid::A &&
+        m_checker->IsChildAllowed(static_cast<std::int64_t>(GetRunContentTagId(run))))
+        return AppendRun(run);
     // 1. XML documents get a dummy BODY around their content.
     if (!m_body && xmlSyntax && !(run->IsTagRun() && runTag == tagid::BODY))
     {
