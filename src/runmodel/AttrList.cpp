@@ -511,6 +511,20 @@ bool AttrList::Set(AttrList& h, std::int64_t attrId, std::int64_t valueAtom, std
 {
     if (valueAtom == kNoAtom)
         return false;
+    if (!h.block)
+    {
+        // The first attribute: the block CloneBlock(nullptr, 4) would give, its first slot taken.
+        AttrTriple* block = AllocTriples(5);
+        if (!block)
+            return false;
+        block[0] = {attrId, valueAtom, sourceAtom};
+        for (int i = 1; i < 4; ++i)
+            block[i] = {-2, -1, -1};
+        block[4] = {-1, -1, -1};
+        h.block = block;
+        h.reorderPending = 1;
+        return true;
+    }
     AttrTriple* freeSlot = nullptr;
     if (h.block)
     {

@@ -380,7 +380,8 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
         if (id > 0 && static_cast<KERNO_ATTR_ID>(id) < kBuiltInAttrCount)
             RememberId(m_attrIdMemos, attrName, static_cast<std::uint64_t>(id));
     }
-    const bool translated = name && NameStartsWithNoCase(name, u"lxTranslatedValue"sv);
+    const bool translated =
+        name && (name[0] | 0x20) == u'l' && NameStartsWithNoCase(name, u"lxTranslatedValue"sv);
     if (!m_rawTag && id > 0 && !translated && FindAttrValue(id, kNoAtom, m_pending->m_attrs.block) != kNoAtom)
     {
         if (settings.fixInvalidNesting)
