@@ -490,7 +490,7 @@ BOOL HTMLParserContext::CloseStartTag(const char16_t* trailer, BOOL trailerEndsT
     m_pending = nullptr;
     m_pendingName.clear();
     m_inCloseStart = true;
-    std::u16string t = trailer ? trailer : u"";
+    const std::u16string_view t = trailer ? trailer : u"";
     if (m_rawTag)
     {
         // A tag that cannot be stored as written stays in the page as invalid markup.

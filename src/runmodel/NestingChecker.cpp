@@ -43,12 +43,12 @@ NestingChecker::NestingChecker(TagInfoTable& table) : m_table(table)
 NestingChecker::~NestingChecker() = default;
 
 // The table's own record, or scratch filled in; valid while scratch is.
-const ValidTagInfo* NestingChecker::RecordOf(KERNO_TAG_ID tag, ValidTagInfo* scratch)
+inline const ValidTagInfo* NestingChecker::RecordOf(KERNO_TAG_ID tag, ValidTagInfo* scratch)
 {
     return m_table.GetTagInfo(tag, scratch);
 }
 
-void NestingChecker::SetModel(const ValidTagInfo& record)
+inline void NestingChecker::SetModel(const ValidTagInfo& record)
 {
     m_flags = record.flags;
     m_model = record.contentModel;
@@ -135,7 +135,7 @@ bool NestingChecker::HoldsUncounted(const IdSlots& list, std::int64_t id)
     return id != kFree && std::find(list.slots.begin(), list.slots.end(), id) != list.slots.end();
 }
 
-void NestingChecker::PushAllowEntries(const ValidTagInfo& record)
+inline void NestingChecker::PushAllowEntries(const ValidTagInfo& record)
 {
     if (record.reallowed)
         m_allow.push_back({record.reallowed, 1});
@@ -143,7 +143,7 @@ void NestingChecker::PushAllowEntries(const ValidTagInfo& record)
         m_allow.push_back({record.disallowed, 0});
 }
 
-void NestingChecker::PopAllowEntries(const ValidTagInfo& record)
+inline void NestingChecker::PopAllowEntries(const ValidTagInfo& record)
 {
     if (record.disallowed && !m_allow.empty())
         m_allow.pop_back();
