@@ -354,20 +354,6 @@ private:
     bool m_haltedAtFFFF = false;
     HTMLParser* m_tokenizer = nullptr;
 
-    // A page repeats a few tag and attribute names: the built-in ids met last are kept with the
-    // names as written, two for each hash of the first three characters (built-in ids never
-    // change).
-    struct NameIdMemo
-    {
-        char16_t name[16] = {};
-        std::uint64_t id = 0; // 0: nothing kept
-    };
-    static constexpr std::size_t kNameIdMemos = 128;
-    static std::uint64_t RememberedId(NameIdMemo* memos, const char16_t* name);
-    static void RememberId(NameIdMemo* memos, const char16_t* name, std::uint64_t id);
-    NameIdMemo m_tagIdMemos[kNameIdMemos];
-    NameIdMemo m_attrIdMemos[kNameIdMemos];
-
     // Warnings log.
     std::u16string m_log;
     int m_logCount = 0;

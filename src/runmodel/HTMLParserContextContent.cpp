@@ -229,13 +229,7 @@ BOOL HTMLParserContext::BeginStartTag(const char16_t* name)
 {
     SettleAbandonedStartTag();
     const char16_t* n = name ? name : u"";
-    KERNO_TAG_ID tag = RememberedId(m_tagIdMemos, n);
-    if (!tag)
-    {
-        tag = LookupTagId(n, false);
-        if (tag < kBuiltInTagCount)
-            RememberId(m_tagIdMemos, n, tag);
-    }
+    KERNO_TAG_ID tag = LookupTagId(n, false);
     m_rawTag = false;
     m_rawBuffer.clear();
     m_rawQuote = 0;
@@ -260,49 +254,6 @@ BOOL HTMLParserContext::BeginStartTag(const char16_t* name)
     else if (EqualsNoCase(m_pendingName, u"object"sv))
         ++m_objectDepth;
     return 1;
-}
-
-namespace
-{
-// The first of the two memos a name may be kept in.
-std::size_t NameIdMemoPair(const char16_t* name, std::size_t count)
-{
-    const unsigned c1 = name[0] ? name[1] : 0;
-    const unsigned c2 = c1 ? name[2] : 0;
-    return (name[0] * 17u + c1 * 22u + c2 * 13u) % count & ~std::size_t(1);
-}
-
-bool SameName(const char16_t (&kept)[16], const char16_t* name)
-{
-    for (std::size_t i = 0; i < std::size(kept) && kept[i] == name[i]; ++i)
-        if (!name[i])
-            return true;
-    return false;
-}
-} // namespace
-
-std::uint64_t HTMLParserContext::RememberedId(NameIdMemo* memos, const char16_t* name)
-{
-    NameIdMemo* pair = memos + NameIdMemoPair(name, kNameIdMemos);
-    if (pair[0].id && SameName(pair[0].name, name))
-        return pair[0].id;
-    if (pair[1].id && SameName(pair[1].name, name))
-        return pair[1].id;
-    return 0;
-}
-
-void HTMLParserContext::RememberId(NameIdMemo* memos, const char16_t* name, std::uint64_t id)
-{
-    std::size_t length = 0;
-    while (length < std::size(memos->name) && name[length])
-        ++length;
-    if (length == std::size(memos->name) || !id)
-        return;
-    // The newest first; the older of the pair gives way.
-    NameIdMemo* pair = memos + NameIdMemoPair(name, kNameIdMemos);
-    pair[1] = pair[0];
-    std::copy(name, name + length + 1, pair[0].name);
-    pair[0].id = id;
 }
 
 void HTMLParserContext::ParseTranslatedValueAttribute(const char16_t* value, Run* run)
@@ -372,14 +323,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
         return 0;
     const char16_t* valueText = value ? value : u"";
     const std::u16string_view val = valueText;
-    const char16_t* attrName = name ? name : valueText;
-    std::int64_t id = static_cast<std::int64_t>(RememberedId(m_attrIdMemos, attrName));
-    if (!id)
-    {
-        id = LookupAttrIdNoCase(attrName, true);
-        if (id > 0 && static_cast<KERNO_ATTR_ID>(id) < kBuiltInAttrCount)
-            RememberId(m_attrIdMemos, attrName, static_cast<std::uint64_t>(id));
-    }
+    std::int64_t id = LookupAttrIdNoCase(name ? name : valueText, true);
     const bool translated =
         name && (name[0] | 0x20) == u'l' && NameStartsWithNoCase(name, u"lxTranslatedValue"sv);
     if (!m_rawTag && id > 0 && !translated && FindAttrValue(id, kNoAtom, m_pending->m_attrs.block) != kNoAtom)

@@ -1,5 +1,6 @@
 #include "runmodel/TagIds.h"
 
+#include <algorithm>
 #include <deque>
 #include <string_view>
 #include <unordered_map>
@@ -292,6 +293,67 @@ DynamicNameTable& DynamicAttrs()
     return table;
 }
 
+// Parsers look up the few names of a page over and over: each thread keeps the built-in ids
+// it found last with the names as written, two for each hash of the first three characters.
+// Built-in ids never change, so a kept answer stays right; other names are not kept.
+class NameIdMemos
+{
+public:
+    std::uint64_t Find(const char16_t* name) const
+    {
+        const Memo* pair = m_memos + PairOf(name);
+        if (pair[0].id && Same(pair[0].name, name))
+            return pair[0].id;
+        if (pair[1].id && Same(pair[1].name, name))
+            return pair[1].id;
+        return 0;
+    }
+
+    void Keep(const char16_t* name, std::uint64_t id)
+    {
+        std::size_t length = 0;
+        while (length < kLongest && name[length])
+            ++length;
+        if (length == kLongest || !id)
+            return;
+        // The newest first; the older of the pair gives way.
+        Memo* pair = m_memos + PairOf(name);
+        pair[1] = pair[0];
+        std::copy(name, name + length + 1, pair[0].name);
+        pair[0].id = id;
+    }
+
+private:
+    static constexpr std::size_t kLongest = 16; // with the terminator
+    static constexpr std::size_t kCount = 128;
+
+    struct Memo
+    {
+        char16_t name[kLongest];
+        std::uint64_t id; // 0: nothing kept
+    };
+
+    static std::size_t PairOf(const char16_t* name)
+    {
+        const unsigned c1 = name[0] ? name[1] : 0;
+        const unsigned c2 = c1 ? name[2] : 0;
+        return (name[0] * 17u + c1 * 22u + c2 * 13u) % kCount & ~std::size_t(1);
+    }
+
+    static bool Same(const char16_t* kept, const char16_t* name)
+    {
+        for (std::size_t i = 0; i < kLongest && kept[i] == name[i]; ++i)
+            if (!name[i])
+                return true;
+        return false;
+    }
+
+    Memo m_memos[kCount];
+};
+
+thread_local NameIdMemos t_tagIdMemos;
+thread_local NameIdMemos t_attrIdMemos;
+
 TagLibraryDetailHook g_tagLibraryDetail = nullptr;
 
 bool IsTemplateOrInstanceId(std::uint64_t id)
@@ -344,11 +406,17 @@ KERNO_TAG_ID LookupTagId(const char16_t* name, bool exactCase)
 {
     const std::uint64_t* found = nullptr;
     std::size_t length = 0;
+    if (name && !exactCase)
+        if (KERNO_TAG_ID id = t_tagIdMemos.Find(name))
+            return id;
     if (name && !exactCase && TagMaps().FindShortAscii(name, found, length))
     {
         const std::u16string_view view(name, length);
         if (found && !(IsTemplateOrInstanceId(*found) && view != std::u16string_view(kTagTable[*found].name)))
+        {
+            t_tagIdMemos.Keep(name, *found);
             return *found;
+        }
         return DynamicTags().LookupOrAdd(view, true);
     }
     std::u16string_view view = name ? std::u16string_view(name) : std::u16string_view();
@@ -363,8 +431,16 @@ KERNO_ATTR_ID LookupAttrId(const char16_t* name, bool exactCase, bool add)
         return 0;
     const std::uint64_t* found = nullptr;
     std::size_t length = 0;
+    if (!exactCase)
+        if (KERNO_ATTR_ID id = t_attrIdMemos.Find(name))
+            return id;
     if (!exactCase && AttrMaps().FindShortAscii(name, found, length))
-        return found ? *found : DynamicAttrs().LookupOrAdd(std::u16string_view(name, length), add);
+    {
+        if (!found)
+            return DynamicAttrs().LookupOrAdd(std::u16string_view(name, length), add);
+        t_attrIdMemos.Keep(name, *found);
+        return *found;
+    }
     std::u16string_view view(name);
     if (const std::uint64_t* row = AttrMaps().Find(view, exactCase))
         return *row;

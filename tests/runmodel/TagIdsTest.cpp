@@ -168,6 +168,56 @@ TEST(TagIdsTest, OnlyLettersFoldAndLongOrWideNamesStillFold)
     ClearDynamicAttrNames();
 }
 
+TEST(TagIdsTest, RepeatedLookupsAnswerAsTheFirst)
+{
+    ClearDynamicTagNames();
+    ClearDynamicAttrNames();
+    auto fold = [](std::u16string s) {
+        for (char16_t& c : s)
+            c = FoldNameChar(c);
+        return s;
+    };
+    auto builtIn = [&](const std::u16string& name) {
+        for (std::uint64_t j = 1; j < kBuiltInTagCount; ++j)
+            if (fold(BuiltInTagTable()[j].name) == fold(name))
+                return j;
+        return std::uint64_t(0);
+    };
+    // Names sharing their first characters, asked in turns so that they push each other out.
+    const std::u16string names[] = {u"s",     u"sub",  u"sup",    u"span",   u"SPAN", u"spacer",
+                                    u"small", u"samp", u"strong", u"strike", u"Sub",  u"su"};
+    for (int round = 0; round < 3; ++round)
+        for (const std::u16string& name : names)
+        {
+            SCOPED_TRACE(std::string(name.begin(), name.end()));
+            const std::uint64_t expected = builtIn(name);
+            const KERNO_TAG_ID id = LookupTagId(name.c_str(), false);
+            if (expected)
+                EXPECT_EQ(id, expected);
+            else
+                EXPECT_GE(id, kFirstDynamicTagId);
+        }
+    // Template names count in their exact case only, however often asked.
+    const KERNO_TAG_ID exact = LookupTagId(u"LXTemplate:If", false);
+    EXPECT_LT(exact, kBuiltInTagCount);
+    EXPECT_EQ(LookupTagId(u"LXTemplate:If", false), exact);
+    EXPECT_GE(LookupTagId(u"lxtemplate:if", false), kFirstDynamicTagId);
+    // Dynamic ids are not kept: after the names are cleared a name gets the id it is given anew.
+    ClearDynamicTagNames();
+    EXPECT_EQ(LookupTagId(u"blink2", false), kFirstDynamicTagId);
+    ClearDynamicTagNames();
+    EXPECT_EQ(LookupTagId(u"marquee2", false), kFirstDynamicTagId);
+    EXPECT_EQ(LookupTagId(u"blink2", false), kFirstDynamicTagId + 1);
+    // Folded answers kept do not answer exact-case lookups.
+    EXPECT_EQ(LookupAttrId(u"class", false, false), 45u);
+    EXPECT_EQ(LookupAttrId(u"class", false, false), 45u);
+    EXPECT_EQ(LookupAttrId(u"class", true, false), 0u);
+    EXPECT_EQ(LookupTagId(u"body", false), 28u);
+    EXPECT_GE(LookupTagId(u"body", true), kFirstDynamicTagId);
+    ClearDynamicTagNames();
+    ClearDynamicAttrNames();
+}
+
 TEST(TagIdsTest, TagLookupsFollowCaseRules)
 {
     ClearDynamicTagNames();
