@@ -97,6 +97,7 @@ bool NestingChecker::MergeList(IdSlots& target, const std::int64_t* source)
             slot = std::find(slots.begin() + target.firstFree, slots.end(), kFree);
         }
         *slot = *p;
+        ++target.taken;
         target.firstFree = static_cast<std::size_t>(slot - slots.begin()) + 1;
         if (Counted(*p, IdSlots::kCounted))
             ++target.counts[*p];
@@ -122,6 +123,8 @@ void NestingChecker::UnmergeList(IdSlots& target, const std::int64_t* source)
         {
             if (counted)
                 --target.counts[*p];
+            if (*slot != kFree)
+                --target.taken;
             *slot = kFree;
             next = static_cast<std::size_t>(slot - slots.begin());
             target.firstFree = std::min(target.firstFree, next);
@@ -162,6 +165,7 @@ void NestingChecker::Clear()
             slot = kFree;
         }
         list->firstFree = 0;
+        list->taken = 0;
     }
     m_allow.clear();
     m_open.clear();
@@ -290,16 +294,17 @@ bool NestingChecker::FindImpliedTag(std::int64_t t, ValidTagInfo* out, std::uint
     m_visited.push_back(static_cast<std::int64_t>(m_current.tagId));
     if (m_table.IsPassThrough(static_cast<KERNO_TAG_ID>(t)))
         return false;
-    m_extra.clear();
-    for (std::int64_t id : m_inclusions.slots)
-        if (id != kFree)
-            m_extra.push_back(id);
+    // The taken slots in order; the walk ends with the last of them.
+    auto takenIds = [](const IdSlots& list, std::vector<std::int64_t>& out) {
+        out.clear();
+        for (auto it = list.slots.begin(); it != list.slots.end() && out.size() < list.taken; ++it)
+            if (*it != kFree)
+                out.push_back(*it);
+    };
+    takenIds(m_inclusions, m_extra);
     m_extra.push_back(-1);
     // The same question in the same state is asked for most tags of a page: remember answers.
-    m_heldExclusions.clear();
-    for (std::int64_t id : m_exclusions.slots)
-        if (id != kFree)
-            m_heldExclusions.push_back(id);
+    takenIds(m_exclusions, m_heldExclusions);
     std::sort(m_heldExclusions.begin(), m_heldExclusions.end());
     m_heldExclusions.erase(std::unique(m_heldExclusions.begin(), m_heldExclusions.end()),
                            m_heldExclusions.end());

@@ -50,6 +50,7 @@ private:
         std::vector<std::int64_t> slots; // -2 marks a free slot
         std::uint32_t counts[kCounted] = {};
         std::size_t firstFree = 0; // every slot before it is taken
+        std::size_t taken = 0;     // slots not free
     };
 
     // A remembered implied-tag search: the answer depends only on what the key holds, since
