@@ -511,6 +511,20 @@ bool AttrList::Set(AttrList& h, std::int64_t attrId, std::int64_t valueAtom, std
 {
     if (valueAtom == kNoAtom)
         return false;
+    if (!h.block)
+    {
+        // The first attribute: the block CloneBlock(nullptr, 4) would give, its first slot taken.
+        AttrTriple* block = AllocTriples(5);
+        if (!block)
+            return false;
+        block[0] = {attrId, valueAtom, sourceAtom};
+        for (int i = 1; i < 4; ++i)
+            block[i] = {-2, -1, -1};
+        block[4] = {-1, -1, -1};
+        h.block = block;
+        h.reorderPending = 1;
+        return true;
+    }
     AttrTriple* freeSlot = nullptr;
     if (h.block)
     {
@@ -906,10 +920,70 @@ const char16_t* GetTranslatedValueString(const TranslatedValueList& h, std::int6
     return e && e->text ? e->text : def;
 }
 
+namespace
+{
+constexpr std::int64_t kGrowthSpare = 4;
+
+// Where Set and Remove stand in a list without hidden or continued pairs (those of runs being
+// parsed), found in one walk: the pair of the key, else the first free pair, else the end.
+// False for any other list; PairList answers those.
+bool WalkPlainList(PairEntry* list, std::int64_t key, PairEntry*& match, PairEntry*& firstFree,
+                   PairEntry*& end)
+{
+    match = firstFree = nullptr;
+    PairEntry* p = list;
+    for (;; ++p)
+    {
+        if (p->key == key)
+        {
+            match = p;
+            return true;
+        }
+        if (p->key >= 0)
+            continue;
+        if (p->key == kPairEnd)
+            break;
+        if (p->key != kPairFree)
+            return false;
+        if (!firstFree)
+            firstFree = p;
+    }
+    end = p;
+    return true;
+}
+} // namespace
+
 bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
 {
     if (atom == kNoAtom || key < 0)
         return false;
+    PairEntry *match, *firstFree, *end;
+    if (h.list && WalkPlainList(h.list, key, match, firstFree, end))
+    {
+        if (match)
+        {
+            ReleasePropertyAtom(match->value);
+            match->value = atom;
+            return true;
+        }
+        if (!firstFree)
+        {
+            // What PairList::GetFreePair does to a full list of live pairs: a copy with spare room.
+            const std::int64_t live = end - h.list;
+            PairEntry* copy = AllocPairArray(live + kGrowthSpare + 1);
+            if (!copy)
+                return false;
+            std::memcpy(copy, h.list, sizeof(PairEntry) * static_cast<std::size_t>(live));
+            for (std::int64_t i = 0; i < kGrowthSpare; ++i)
+                copy[live + i] = {kPairFree, 0};
+            copy[live + kGrowthSpare] = {kPairEnd, 0};
+            PairList::Free(h.list);
+            h.list = copy;
+            firstFree = copy + live;
+        }
+        *firstFree = {key, atom};
+        return true;
+    }
     if (PairEntry* p = PairList::Find(key, h.list))
     {
         ReleasePropertyAtom(p->value);
@@ -929,7 +1003,7 @@ bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int
         h.list = list;
         return true;
     }
-    PairEntry* slot = PairList::GetFreePair(h.list, 4);
+    PairEntry* slot = PairList::GetFreePair(h.list, kGrowthSpare);
     if (!slot)
         return false;
     slot->key = key;
@@ -975,9 +1049,11 @@ bool TranslatedValueList::SetByName(TranslatedValueList& h, const char16_t* attr
 
 int TranslatedValueList::Remove(TranslatedValueList& h, std::int64_t key)
 {
-    if (key < 0)
+    if (key < 0 || !h.list)
         return 0;
-    PairEntry* p = PairList::Find(key, h.list);
+    PairEntry *p, *firstFree, *end;
+    if (!WalkPlainList(h.list, key, p, firstFree, end))
+        p = PairList::Find(key, h.list);
     if (!p)
         return 0;
     ReleasePropertyAtom(p->value);

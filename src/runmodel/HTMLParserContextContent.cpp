@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+using namespace std::string_view_literals;
+
 namespace
 {
 constexpr std::int64_t kEmitWithoutEncoding = 383;
@@ -243,13 +245,13 @@ BOOL HTMLParserContext::BeginStartTag(const char16_t* name)
     NoteMadeRun(m_pending);
     m_pendingName = n;
     RecordWrittenName(m_pending, tag, m_pendingName, attrid::ORIG_START_TAG_NAME);
-    if (EqualsNoCase(m_pendingName, u"gqoutput") || EqualsNoCase(m_pendingName, u"gqmail"))
+    if (EqualsNoCase(m_pendingName, u"gqoutput"sv) || EqualsNoCase(m_pendingName, u"gqmail"sv))
         ++m_outputDepth;
-    else if (EqualsNoCase(m_pendingName, u"lx:beginlock"))
+    else if (EqualsNoCase(m_pendingName, u"lx:beginlock"sv))
         ++m_lockDepth;
-    else if (EqualsNoCase(m_pendingName, u"lx:endlock"))
+    else if (EqualsNoCase(m_pendingName, u"lx:endlock"sv))
         m_lockDepth = std::max(0, m_lockDepth - 1);
-    else if (EqualsNoCase(m_pendingName, u"object"))
+    else if (EqualsNoCase(m_pendingName, u"object"sv))
         ++m_objectDepth;
     return 1;
 }
@@ -322,7 +324,8 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     const char16_t* valueText = value ? value : u"";
     const std::u16string_view val = valueText;
     std::int64_t id = LookupAttrIdNoCase(name ? name : valueText, true);
-    const bool translated = name && NameStartsWithNoCase(name, u"lxTranslatedValue");
+    const bool translated =
+        name && (name[0] | 0x20) == u'l' && NameStartsWithNoCase(name, u"lxTranslatedValue"sv);
     if (!m_rawTag && id > 0 && !translated && FindAttrValue(id, kNoAtom, m_pending->m_attrs.block) != kNoAtom)
     {
         if (settings.fixInvalidNesting)
@@ -373,7 +376,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
         // not write itself.
         const std::u16string_view written = name;
         if (!(tagFormatFlags & 0x20) && src.size() == written.size() + 3 && src[0] == u' ' &&
-            src.substr(1, written.size()) == written && src.substr(written.size() + 1) == u"=\"")
+            src.substr(1, written.size()) == written && src.substr(written.size() + 1) == u"=\""sv)
         {
             const std::u16string& c = canonicalName();
             if (c == written || ((options & kFixedAttrCase) && EqualsNoCase(c, written)))
@@ -431,7 +434,7 @@ BOOL HTMLParserContext::CloseStartTag(const char16_t* trailer, BOOL trailerEndsT
     m_pending = nullptr;
     m_pendingName.clear();
     m_inCloseStart = true;
-    std::u16string t = trailer ? trailer : u"";
+    const std::u16string_view t = trailer ? trailer : u"";
     if (m_rawTag)
     {
         // A tag that cannot be stored as written stays in the page as invalid markup.

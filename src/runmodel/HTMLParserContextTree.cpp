@@ -258,10 +258,11 @@ Run* HTMLParserContext::MakeImpliedRun(KERNO_TAG_ID tag)
 
 Run* HTMLParserContext::FindOpenHrefAnchor(Run* run)
 {
-    if (!run->IsTagRun() || run->GetTagId() != tagid::A ||
-        !run->GetAttribute(LookupAttrId(u"HREF", false, true), nullptr))
+    if (!run->IsTagRun() || run->GetTagId() != tagid::A)
         return nullptr;
     static const std::int64_t href = static_cast<std::int64_t>(LookupAttrId(u"HREF", false, true));
+    if (!run->GetAttribute(href, nullptr))
+        return nullptr;
     for (Run* r = m_insertion; r && r != m_root; r = r->m_parent)
         if (r->IsTagRun() && r->GetTagId() == tagid::A && r->GetAttribute(href, nullptr))
             return r;
@@ -273,6 +274,11 @@ Run* HTMLParserContext::FindOpenHrefAnchor(Run* run)
 int HTMLParserContext::InsertRun(Run* run, int repair)
 {
     const KERNO_TAG_ID runTag = run->IsElement() ? run->GetTagId() : 0;
+    // Most runs of an HTML page are allowed where they stand: with no XML structure to supply
+    // and no link to check for, the steps below come to appending them.
+    if (!xmlSyntax && runTag != tagid::A &&
+        m_checker->IsChildAllowed(static_cast<std::int64_t>(GetRunContentTagId(run))))
+        return AppendRun(run);
     // 1. XML documents get a dummy BODY around their content.
     if (!m_body && xmlSyntax && !(run->IsTagRun() && runTag == tagid::BODY))
     {
@@ -287,7 +293,7 @@ int HTMLParserContext::InsertRun(Run* run, int repair)
     bool admissible = true;
 
     // 3. A link inside a link.
-    if (Run* outer = FindOpenHrefAnchor(run))
+    if (Run* outer = runTag == tagid::A ? FindOpenHrefAnchor(run) : nullptr)
     {
         bool closed = false;
         if (settings.fixInvalidNesting)

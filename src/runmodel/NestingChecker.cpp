@@ -43,12 +43,12 @@ NestingChecker::NestingChecker(TagInfoTable& table) : m_table(table)
 NestingChecker::~NestingChecker() = default;
 
 // The table's own record, or scratch filled in; valid while scratch is.
-const ValidTagInfo* NestingChecker::RecordOf(KERNO_TAG_ID tag, ValidTagInfo* scratch)
+inline const ValidTagInfo* NestingChecker::RecordOf(KERNO_TAG_ID tag, ValidTagInfo* scratch)
 {
     return m_table.GetTagInfo(tag, scratch);
 }
 
-void NestingChecker::SetModel(const ValidTagInfo& record)
+inline void NestingChecker::SetModel(const ValidTagInfo& record)
 {
     m_flags = record.flags;
     m_model = record.contentModel;
@@ -75,14 +75,15 @@ bool Counted(std::int64_t id, std::int64_t bound)
 }
 } // namespace
 
-bool NestingChecker::Merge(IdSlots& target, const std::int64_t* source)
+bool NestingChecker::MergeList(IdSlots& target, const std::int64_t* source)
 {
     std::vector<std::int64_t>& slots = target.slots;
     for (const std::int64_t* p = source; p && *p != -1; ++p)
     {
         if (*p == kFree)
             continue;
-        auto slot = std::find(slots.begin(), slots.end(), kFree);
+        // The first free slot: none lies before firstFree.
+        auto slot = std::find(slots.begin() + target.firstFree, slots.end(), kFree);
         if (slot == slots.end())
         {
             try
@@ -93,40 +94,51 @@ bool NestingChecker::Merge(IdSlots& target, const std::int64_t* source)
             {
                 return false;
             }
-            slot = std::find(slots.begin(), slots.end(), kFree);
+            slot = std::find(slots.begin() + target.firstFree, slots.end(), kFree);
         }
         *slot = *p;
+        ++target.taken;
+        target.firstFree = static_cast<std::size_t>(slot - slots.begin()) + 1;
         if (Counted(*p, IdSlots::kCounted))
             ++target.counts[*p];
     }
     return true;
 }
 
-void NestingChecker::Unmerge(IdSlots& target, const std::int64_t* source)
+void NestingChecker::UnmergeList(IdSlots& target, const std::int64_t* source)
 {
     std::vector<std::int64_t>& slots = target.slots;
+    // A list merged in one piece lies in consecutive slots: an id held only once is often in the
+    // slot after the one the previous id was freed from.
+    std::size_t next = slots.size();
     for (const std::int64_t* p = source; p && *p != -1; ++p)
     {
-        if (Counted(*p, IdSlots::kCounted) && target.counts[*p] == 0)
+        const bool counted = Counted(*p, IdSlots::kCounted);
+        if (counted && target.counts[*p] == 0)
             continue;
-        auto slot = std::find(slots.begin(), slots.end(), *p);
+        auto slot = counted && target.counts[*p] == 1 && next < slots.size() && slots[next] == *p
+                        ? slots.begin() + next
+                        : std::find(slots.begin(), slots.end(), *p);
         if (slot != slots.end())
         {
-            if (Counted(*p, IdSlots::kCounted))
+            if (counted)
                 --target.counts[*p];
+            if (*slot != kFree)
+                --target.taken;
             *slot = kFree;
+            next = static_cast<std::size_t>(slot - slots.begin());
+            target.firstFree = std::min(target.firstFree, next);
+            ++next;
         }
     }
 }
 
-bool NestingChecker::Holds(const IdSlots& list, std::int64_t id)
+bool NestingChecker::HoldsUncounted(const IdSlots& list, std::int64_t id)
 {
-    if (Counted(id, IdSlots::kCounted))
-        return list.counts[id] != 0;
     return id != kFree && std::find(list.slots.begin(), list.slots.end(), id) != list.slots.end();
 }
 
-void NestingChecker::PushAllowEntries(const ValidTagInfo& record)
+inline void NestingChecker::PushAllowEntries(const ValidTagInfo& record)
 {
     if (record.reallowed)
         m_allow.push_back({record.reallowed, 1});
@@ -134,7 +146,7 @@ void NestingChecker::PushAllowEntries(const ValidTagInfo& record)
         m_allow.push_back({record.disallowed, 0});
 }
 
-void NestingChecker::PopAllowEntries(const ValidTagInfo& record)
+inline void NestingChecker::PopAllowEntries(const ValidTagInfo& record)
 {
     if (record.disallowed && !m_allow.empty())
         m_allow.pop_back();
@@ -145,12 +157,16 @@ void NestingChecker::PopAllowEntries(const ValidTagInfo& record)
 void NestingChecker::Clear()
 {
     for (IdSlots* list : {&m_inclusions, &m_exclusions})
+    {
         for (std::int64_t& slot : list->slots)
         {
             if (Counted(slot, IdSlots::kCounted))
                 list->counts[slot] = 0;
             slot = kFree;
         }
+        list->firstFree = 0;
+        list->taken = 0;
+    }
     m_allow.clear();
     m_open.clear();
 }
@@ -278,16 +294,17 @@ bool NestingChecker::FindImpliedTag(std::int64_t t, ValidTagInfo* out, std::uint
     m_visited.push_back(static_cast<std::int64_t>(m_current.tagId));
     if (m_table.IsPassThrough(static_cast<KERNO_TAG_ID>(t)))
         return false;
-    m_extra.clear();
-    for (std::int64_t id : m_inclusions.slots)
-        if (id != kFree)
-            m_extra.push_back(id);
+    // The taken slots in order; the walk ends with the last of them.
+    auto takenIds = [](const IdSlots& list, std::vector<std::int64_t>& out) {
+        out.clear();
+        for (auto it = list.slots.begin(); it != list.slots.end() && out.size() < list.taken; ++it)
+            if (*it != kFree)
+                out.push_back(*it);
+    };
+    takenIds(m_inclusions, m_extra);
     m_extra.push_back(-1);
     // The same question in the same state is asked for most tags of a page: remember answers.
-    m_heldExclusions.clear();
-    for (std::int64_t id : m_exclusions.slots)
-        if (id != kFree)
-            m_heldExclusions.push_back(id);
+    takenIds(m_exclusions, m_heldExclusions);
     std::sort(m_heldExclusions.begin(), m_heldExclusions.end());
     m_heldExclusions.erase(std::unique(m_heldExclusions.begin(), m_heldExclusions.end()),
                            m_heldExclusions.end());

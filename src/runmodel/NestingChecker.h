@@ -49,6 +49,8 @@ private:
         static constexpr std::int64_t kCounted = 512;
         std::vector<std::int64_t> slots; // -2 marks a free slot
         std::uint32_t counts[kCounted] = {};
+        std::size_t firstFree = 0; // every slot before it is taken
+        std::size_t taken = 0;     // slots not free
     };
 
     // A remembered implied-tag search: the answer depends only on what the key holds, since
@@ -70,9 +72,23 @@ private:
     const ValidTagInfo* RecordOf(KERNO_TAG_ID tag, ValidTagInfo* scratch);
     void SetModel(const ValidTagInfo& record);
     void LoadRoot(bool applyRules);
-    static bool Merge(IdSlots& target, const std::int64_t* source);
-    static void Unmerge(IdSlots& target, const std::int64_t* source);
-    static bool Holds(const IdSlots& list, std::int64_t id);
+    // Most records have no such lists: those calls end here.
+    static bool Merge(IdSlots& target, const std::int64_t* source)
+    {
+        return !source || *source == -1 || MergeList(target, source);
+    }
+    static void Unmerge(IdSlots& target, const std::int64_t* source)
+    {
+        if (source && *source != -1)
+            UnmergeList(target, source);
+    }
+    static bool MergeList(IdSlots& target, const std::int64_t* source);
+    static void UnmergeList(IdSlots& target, const std::int64_t* source);
+    static bool Holds(const IdSlots& list, std::int64_t id)
+    {
+        return id >= 0 && id < IdSlots::kCounted ? list.counts[id] != 0 : HoldsUncounted(list, id);
+    }
+    static bool HoldsUncounted(const IdSlots& list, std::int64_t id);
     void PushAllowEntries(const ValidTagInfo& record);
     void PopAllowEntries(const ValidTagInfo& record);
     void Recompute();

@@ -1,5 +1,6 @@
 #include "runmodel/TagIds.h"
 
+#include <algorithm>
 #include <deque>
 #include <string_view>
 #include <unordered_map>
@@ -65,6 +66,7 @@ public:
             size *= 2;
         m_slots.assign(size, Slot{});
         m_mask = size - 1;
+        m_foldedAt.assign(last + 1, 0);
         for (std::uint64_t i = first; i <= last; ++i)
         {
             std::u16string_view name = rows[i].name;
@@ -74,6 +76,20 @@ public:
                 at = (at + 1) & m_mask;
             m_slots[at] = {hash, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(i),
                            true};
+            // The folded spelling, zero-padded to whole words, for the word-wise compare.
+            m_foldedAt[i] = static_cast<std::uint32_t>(m_folded.size());
+            std::uint64_t word = 0;
+            for (std::size_t k = 0; k < name.size(); ++k)
+            {
+                word |= static_cast<std::uint64_t>(FoldNameChar(name[k])) << (16 * (k % 4));
+                if (k % 4 == 3)
+                {
+                    m_folded.push_back(word);
+                    word = 0;
+                }
+            }
+            if (name.size() % 4)
+                m_folded.push_back(word);
         }
     }
 
@@ -94,7 +110,63 @@ public:
         return nullptr;
     }
 
+    // The folded lookup of Find for a short ASCII name: one pass measures it and packs it four
+    // characters to a word, which are folded, hashed and compared a word at a time. False when
+    // the name is not such a name; Find answers those.
+    bool FindShortAscii(const char16_t* name, const std::uint64_t*& found, std::size_t& length) const
+    {
+        std::uint64_t words[kShortName / 4];
+        std::uint64_t word = 0;
+        unsigned shift = 0;
+        unsigned seen = 0;
+        std::size_t n = 0;
+        for (char16_t c; (c = name[n]) != 0; ++n)
+        {
+            seen |= c;
+            word |= static_cast<std::uint64_t>(c) << shift;
+            shift += 16;
+            if (shift == 64)
+            {
+                if (n >= kShortName)
+                    return false;
+                words[n / 4] = word;
+                word = 0;
+                shift = 0;
+            }
+        }
+        if (seen >= 0x80 || n > kShortName)
+            return false;
+        const std::size_t wordCount = (n + 3) / 4;
+        if (n % 4)
+            words[n / 4] = word;
+        for (std::size_t k = 0; k < wordCount; ++k)
+            words[k] = FoldAsciiWord(words[k]);
+        length = n;
+        found = nullptr;
+        const std::uint32_t hash = HashWords(words, wordCount, n);
+        for (std::size_t at = hash & m_mask; m_slots[at].used; at = (at + 1) & m_mask)
+        {
+            const Slot& s = m_slots[at];
+            if (s.hash != hash || s.length != n)
+                continue;
+            const std::uint64_t* rowWords = m_folded.data() + m_foldedAt[s.row];
+            std::size_t k = 0;
+            while (k < wordCount && rowWords[k] == words[k])
+                ++k;
+            if (k == wordCount)
+            {
+                found = &m_rows[s.row].id;
+                break;
+            }
+        }
+        return true;
+    }
+
 private:
+    static constexpr std::size_t kShortName = 32;
+    static constexpr std::uint64_t kHashSeed = 0xCBF29CE484222325ull;
+    static constexpr std::uint64_t kHashPrime = 0x9E3779B97F4A7C15ull;
+
     struct Slot
     {
         std::uint32_t hash = 0;
@@ -103,17 +175,58 @@ private:
         bool used = false;
     };
 
+    // Folds the four ASCII characters of a word (padding zeros stay zeros): a lane holds an
+    // upper-case letter when adding 0x3F sets its bit 7 and adding 0x25 does not.
+    static std::uint64_t FoldAsciiWord(std::uint64_t w)
+    {
+        constexpr std::uint64_t kLanes = 0x0001000100010001ull;
+        const std::uint64_t atLeastA = w + 0x3F * kLanes;
+        const std::uint64_t pastZ = w + 0x25 * kLanes;
+        return w | ((atLeastA & ~pastZ & 0x80 * kLanes) >> 2);
+    }
+
+    // Over the folded name packed four characters to a word, the last word zero-padded.
+    static std::uint32_t HashWords(const std::uint64_t* words, std::size_t count, std::size_t length)
+    {
+        std::uint64_t h = kHashSeed ^ length;
+        for (std::size_t k = 0; k < count; ++k)
+            h = (h ^ words[k]) * kHashPrime;
+        return static_cast<std::uint32_t>(h ^ (h >> 29));
+    }
+
     static std::uint32_t Hash(std::u16string_view s)
     {
-        std::uint64_t h = s.size();
-        for (char16_t c : s)
-            h = (h ^ FoldNameChar(c)) * 0x100000001B3ull;
+        std::uint64_t words[8];
+        std::size_t count = 0;
+        std::uint64_t word = 0;
+        std::uint64_t h = kHashSeed ^ s.size();
+        for (std::size_t k = 0; k < s.size(); ++k)
+        {
+            word |= static_cast<std::uint64_t>(FoldNameChar(s[k])) << (16 * (k % 4));
+            if (k % 4 == 3)
+            {
+                words[count++] = word;
+                word = 0;
+            }
+            if (count == 8)
+            {
+                for (std::uint64_t w : words)
+                    h = (h ^ w) * kHashPrime;
+                count = 0;
+            }
+        }
+        if (s.size() % 4)
+            words[count++] = word;
+        for (std::size_t k = 0; k < count; ++k)
+            h = (h ^ words[k]) * kHashPrime;
         return static_cast<std::uint32_t>(h ^ (h >> 29));
     }
 
     const TagNameRow* m_rows;
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
+    std::vector<std::uint64_t> m_folded;
+    std::vector<std::uint32_t> m_foldedAt; // by row: where its folded words start
 };
 
 const BuiltInMaps& TagMaps()
@@ -180,6 +293,67 @@ DynamicNameTable& DynamicAttrs()
     return table;
 }
 
+// Parsers look up the few names of a page over and over: each thread keeps the built-in ids
+// it found last with the names as written, two for each hash of the first three characters.
+// Built-in ids never change, so a kept answer stays right; other names are not kept.
+class NameIdMemos
+{
+public:
+    std::uint64_t Find(const char16_t* name) const
+    {
+        const Memo* pair = m_memos + PairOf(name);
+        if (pair[0].id && Same(pair[0].name, name))
+            return pair[0].id;
+        if (pair[1].id && Same(pair[1].name, name))
+            return pair[1].id;
+        return 0;
+    }
+
+    void Keep(const char16_t* name, std::uint64_t id)
+    {
+        std::size_t length = 0;
+        while (length < kLongest && name[length])
+            ++length;
+        if (length == kLongest || !id)
+            return;
+        // The newest first; the older of the pair gives way.
+        Memo* pair = m_memos + PairOf(name);
+        pair[1] = pair[0];
+        std::copy(name, name + length + 1, pair[0].name);
+        pair[0].id = id;
+    }
+
+private:
+    static constexpr std::size_t kLongest = 16; // with the terminator
+    static constexpr std::size_t kCount = 128;
+
+    struct Memo
+    {
+        char16_t name[kLongest];
+        std::uint64_t id; // 0: nothing kept
+    };
+
+    static std::size_t PairOf(const char16_t* name)
+    {
+        const unsigned c1 = name[0] ? name[1] : 0;
+        const unsigned c2 = c1 ? name[2] : 0;
+        return (name[0] * 17u + c1 * 22u + c2 * 13u) % kCount & ~std::size_t(1);
+    }
+
+    static bool Same(const char16_t* kept, const char16_t* name)
+    {
+        for (std::size_t i = 0; i < kLongest && kept[i] == name[i]; ++i)
+            if (!name[i])
+                return true;
+        return false;
+    }
+
+    Memo m_memos[kCount];
+};
+
+thread_local NameIdMemos t_tagIdMemos;
+thread_local NameIdMemos t_attrIdMemos;
+
 TagLibraryDetailHook g_tagLibraryDetail = nullptr;
 
 bool IsTemplateOrInstanceId(std::uint64_t id)
@@ -230,6 +404,21 @@ const TagNameRow* BuiltInAttrTable()
 
 KERNO_TAG_ID LookupTagId(const char16_t* name, bool exactCase)
 {
+    const std::uint64_t* found = nullptr;
+    std::size_t length = 0;
+    if (name && !exactCase)
+        if (KERNO_TAG_ID id = t_tagIdMemos.Find(name))
+            return id;
+    if (name && !exactCase && TagMaps().FindShortAscii(name, found, length))
+    {
+        const std::u16string_view view(name, length);
+        if (found && !(IsTemplateOrInstanceId(*found) && view != std::u16string_view(kTagTable[*found].name)))
+        {
+            t_tagIdMemos.Keep(name, *found);
+            return *found;
+        }
+        return DynamicTags().LookupOrAdd(view, true);
+    }
     std::u16string_view view = name ? std::u16string_view(name) : std::u16string_view();
     if (KERNO_TAG_ID id = FindBuiltInTag(view, exactCase))
         return id;
@@ -240,9 +429,21 @@ KERNO_ATTR_ID LookupAttrId(const char16_t* name, bool exactCase, bool add)
 {
     if (!name)
         return 0;
-    std::u16string_view view(name);
-    if (const std::uint64_t* found = AttrMaps().Find(view, exactCase))
+    const std::uint64_t* found = nullptr;
+    std::size_t length = 0;
+    if (!exactCase)
+        if (KERNO_ATTR_ID id = t_attrIdMemos.Find(name))
+            return id;
+    if (!exactCase && AttrMaps().FindShortAscii(name, found, length))
+    {
+        if (!found)
+            return DynamicAttrs().LookupOrAdd(std::u16string_view(name, length), add);
+        t_attrIdMemos.Keep(name, *found);
         return *found;
+    }
+    std::u16string_view view(name);
+    if (const std::uint64_t* row = AttrMaps().Find(view, exactCase))
+        return *row;
     return DynamicAttrs().LookupOrAdd(view, add);
 }
 

@@ -494,7 +494,7 @@ void TagInfoTable::RefreshDefinedTagLists(const std::u16string* definedTexts)
     m_ownsSources = true;
 }
 
-const ValidTagInfo* TagInfoTable::GetTagInfo(KERNO_TAG_ID id, ValidTagInfo* scratch)
+const ValidTagInfo* TagInfoTable::GetTagInfoOther(KERNO_TAG_ID id, ValidTagInfo* scratch)
 {
     if (id < m_index.size() && !(m_index[id]->flags & tagflag::PassThrough))
         return m_index[id];
@@ -533,7 +533,7 @@ const ValidTagInfo* TagInfoTable::GetTagInfoAndName(KERNO_TAG_ID id, ValidTagInf
     return GetTagInfo(id, scratch);
 }
 
-bool TagInfoTable::IsPassThrough(KERNO_TAG_ID id) const
+bool TagInfoTable::IsPassThroughOther(KERNO_TAG_ID id) const
 {
     if (id >= kFirstDynamicTagId)
     {

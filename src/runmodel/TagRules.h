@@ -215,10 +215,22 @@ public:
     static TagInfoTable& DocumentTable();
     static TagInfoTable& PermissiveTable();
 
-    const ValidTagInfo* GetTagInfo(KERNO_TAG_ID id, ValidTagInfo* scratch);
+    const ValidTagInfo* GetTagInfo(KERNO_TAG_ID id, ValidTagInfo* scratch)
+    {
+        // Asked for every tag parsed: built-in tags with rules answer here.
+        if (id < m_index.size() && !(m_index[id]->flags & tagflag::PassThrough))
+            return m_index[id];
+        return GetTagInfoOther(id, scratch);
+    }
     const ValidTagInfo* GetTagInfoByName(const char16_t* name, ValidTagInfo* scratch);
     const ValidTagInfo* GetTagInfoAndName(KERNO_TAG_ID id, ValidTagInfo* scratch, const char16_t** name);
-    bool IsPassThrough(KERNO_TAG_ID id) const;
+    bool IsPassThrough(KERNO_TAG_ID id) const
+    {
+        // Asked for every run inserted: built-in ids answer here.
+        if (id < kFirstDynamicTagId && id < m_index.size())
+            return (m_index[id]->flags & tagflag::PassThrough) != 0;
+        return IsPassThroughOther(id);
+    }
     bool IsUndefinedTag(KERNO_TAG_ID id) const;
     bool IsLibraryTag(KERNO_TAG_ID id) const;
     bool IsCustomTag(KERNO_TAG_ID id) const;
@@ -235,6 +247,8 @@ public:
 
 private:
     void CopyDynamicRecords();
+    bool IsPassThroughOther(KERNO_TAG_ID id) const;
+    const ValidTagInfo* GetTagInfoOther(KERNO_TAG_ID id, ValidTagInfo* scratch);
 
     std::uint32_t m_options;
     const TagRuleSet& m_rules;

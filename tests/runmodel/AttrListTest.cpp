@@ -172,6 +172,61 @@ TEST(TranslatedValueListTest, KeysAndValues)
     TranslatedValueList::Free(copy);
 }
 
+TEST(TranslatedValueListTest, SetAndRemoveKeepPairOrderThroughGrowthHolesAndMarkers)
+{
+    auto keys = [](const TranslatedValueList& h) {
+        std::vector<std::int64_t> out;
+        PairEntry* cursor = h.list;
+        std::int64_t key, atom;
+        while (TranslatedValueList::NextPair(cursor, key, atom))
+            out.push_back(key);
+        return out;
+    };
+    auto value = [](const TranslatedValueList& h, std::int64_t key) {
+        return std::u16string(GetTranslatedValueString(h, key, u"-"));
+    };
+    TranslatedValueList list;
+    for (std::int64_t key = 1; key <= 8; ++key)
+        ASSERT_TRUE(
+            SetTranslatedValueString(list, key, std::u16string(1, static_cast<char16_t>(u'a' + key))));
+    EXPECT_EQ(keys(list), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(TranslatedValueList::Remove(list, 2), 1);
+    EXPECT_EQ(TranslatedValueList::Remove(list, 5), 1);
+    EXPECT_EQ(TranslatedValueList::Remove(list, 2), 0);
+    EXPECT_EQ(TranslatedValueList::Remove(list, 99), 0);
+    ASSERT_TRUE(SetTranslatedValueString(list, 20, u"first hole"));
+    ASSERT_TRUE(SetTranslatedValueString(list, 21, u"second hole"));
+    ASSERT_TRUE(SetTranslatedValueString(list, 22, u"spare room"));
+    ASSERT_TRUE(SetTranslatedValueString(list, 3, u"replaced"));
+    EXPECT_EQ(keys(list), (std::vector<std::int64_t>{1, 20, 3, 4, 21, 6, 7, 8, 22}));
+    EXPECT_EQ(value(list, 3), u"replaced");
+    EXPECT_EQ(value(list, 21), u"second hole");
+    EXPECT_EQ(value(list, 8), u"i");
+    TranslatedValueList::Free(list);
+
+    // Hidden and continued pairs: a hidden key is not found, a continued one is.
+    PairEntry* tail = AllocPairArray(2);
+    tail[0] = {7, InternTranslatedValue(u"continued")};
+    tail[1] = {kPairEnd, 0};
+    PairEntry* head = AllocPairArray(5);
+    head[0] = {kPairHidden, 1};
+    head[1] = {5, InternTranslatedValue(u"hidden")};
+    head[2] = {6, InternTranslatedValue(u"six")};
+    head[3] = {kPairFree, 0};
+    head[4] = {kPairContinue, static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(tail))};
+    TranslatedValueList marked;
+    marked.list = head;
+    ASSERT_TRUE(SetTranslatedValueString(marked, 5, u"visible"));
+    EXPECT_EQ(head[3].key, 5) << "the hidden pair is not the one replaced";
+    EXPECT_EQ(TranslatedValueList::Remove(marked, 7), 1);
+    EXPECT_EQ(tail[0].key, kPairFree);
+    EXPECT_EQ(keys(marked), (std::vector<std::int64_t>{6, 5}));
+    ReleaseTranslatedValueAtom(head[1].value);
+    head[1] = {kPairFree, -1};
+    TranslatedValueList::Free(marked);
+    PairList::Free(tail);
+}
+
 TEST(PairListTest, MarkersAndFreePairs)
 {
     PairEntry* list = AllocPairArray(6);

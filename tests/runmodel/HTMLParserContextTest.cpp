@@ -859,6 +859,85 @@ TEST_F(HTMLParserContextTest, WrittenTagNamesLeaveNoAtomReferencesBehind)
     ReleaseTranslatedValueAtom(upper);
 }
 
+TEST_F(HTMLParserContextTest, RepeatedTagAndAttributeNamesKeepTheirOwnIds)
+{
+    // Names sharing their first characters, differing in case, or too long to be kept aside;
+    // each written twice, the second time in the other order.
+    const std::vector<std::string> tags = {"span",
+                                           "spam",
+                                           "SPAN",
+                                           "sPaN",
+                                           "spacer",
+                                           "b",
+                                           "B",
+                                           "big",
+                                           "bdo",
+                                           "sub",
+                                           "sup",
+                                           "font",
+                                           "FONTS",
+                                           "abcdefghijklmno",
+                                           "abcdefghijklmnop",
+                                           "ABCDEFGHIJKLMNOP",
+                                           "i",
+                                           "img",
+                                           "ul",
+                                           "u"};
+    const std::vector<std::string> attrs = {"class",
+                                            "CLASS",
+                                            "clasS",
+                                            "colspan",
+                                            "color",
+                                            "cols",
+                                            "align",
+                                            "alt",
+                                            "height",
+                                            "border",
+                                            "title",
+                                            "abcdefghijklmnop",
+                                            "ABCDEFGHIJKLMNOP",
+                                            "id",
+                                            "href",
+                                            "hre",
+                                            "src",
+                                            "srcset",
+                                            "x",
+                                            "X"};
+    std::string html;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t k = 0; k < tags.size(); ++k)
+        {
+            const std::size_t t = pass ? tags.size() - 1 - k : k;
+            html += "<" + tags[t] + " " + attrs[t] + "=\"" + attrs[t] + "\">x</" + tags[t] + ">";
+        }
+    Parse(html, NoRepairs(), true);
+    int elements = 0, attributes = 0;
+    std::vector<const ::Run*> stack = {&root};
+    while (!stack.empty())
+    {
+        const ::Run* run = stack.back();
+        stack.pop_back();
+        for (::Run* c = ::Run::GetFirstChild(run); c; c = ::Run::GetNextSibling(c))
+            stack.push_back(c);
+        if (!run->IsElement())
+            continue;
+        ++elements;
+        const std::u16string written =
+            run->GetProperty(attrid::ORIG_START_TAG_NAME, GetTagName(run->GetTagId()));
+        EXPECT_EQ(LookupTagId(written.c_str(), false), run->GetTagId()) << U8(written);
+        const AttrTriple* cursor = run->m_attrs.block;
+        std::int64_t id, value;
+        while (AttrList::NextEntry(cursor, id, value))
+        {
+            ++attributes;
+            const char16_t* name = GetAtomString(value, u"");
+            EXPECT_EQ(static_cast<std::int64_t>(LookupAttrId(name, false, true)), id) << U8(name);
+        }
+    }
+    EXPECT_EQ(elements, 2 * static_cast<int>(tags.size()));
+    EXPECT_EQ(attributes, elements);
+}
+
 TEST_F(HTMLParserContextTest, ParseSourceGivesTheTreeOfTheFilesText)
 {
     struct Case

@@ -165,4 +165,45 @@ TEST_F(NestingCheckerTest, PushAndPopRestoreTheRules)
     EXPECT_EQ(checker.PopOpenTag(), nullptr);
     EXPECT_EQ(checker.CurrentRecord().tagId, 289u);
 }
+
+TEST_F(NestingCheckerTest, ExclusionsHeldTwiceOrReleasedOutOfOrderStayCounted)
+{
+    // SCRIPT excludes SCRIPT among many others; A and FORM exclude themselves. A DIV pushed on
+    // top judges its children by flow content, so only the held exclusions forbid them.
+    NestingChecker checker(TagInfoTable::DocumentTable());
+    ::Run* a1 = Build("A");
+    ::Run* script = Build("SCRIPT");
+    ::Run* form = Build("FORM");
+    ::Run* a2 = Build("A");
+    ::Run* div = Innermost("BODY(DIV)");
+    ASSERT_TRUE(checker.Reset(RunPosition(div, kOffsetInsideEnd), 289, false));
+    auto allowed = [&](const char16_t* tag) {
+        EXPECT_TRUE(checker.PushOpenTag(div));
+        const bool ok = checker.IsChildAllowed(Id(tag));
+        EXPECT_EQ(checker.PopOpenTag(), div);
+        return ok;
+    };
+    struct Step
+    {
+        ::Run* push; // null pops
+        bool a, script, form;
+    };
+    const Step steps[] = {
+        {a1, false, true, true},       {script, false, false, true}, {form, false, false, false},
+        {nullptr, false, false, true}, {a2, false, false, true},     {nullptr, false, false, true},
+        {nullptr, false, true, true},  {form, false, true, false},   {nullptr, false, true, true},
+        {nullptr, true, true, true},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i)
+    {
+        SCOPED_TRACE(i);
+        if (steps[i].push)
+            ASSERT_TRUE(checker.PushOpenTag(steps[i].push));
+        else
+            ASSERT_NE(checker.PopOpenTag(), nullptr);
+        EXPECT_EQ(allowed(u"A"), steps[i].a);
+        EXPECT_EQ(allowed(u"SCRIPT"), steps[i].script);
+        EXPECT_EQ(allowed(u"FORM"), steps[i].form);
+    }
+}
 } // namespace

@@ -88,6 +88,136 @@ TEST(TagIdsTest, FoldedAttributeLookupsMatchALinearSearch)
     }
 }
 
+TEST(TagIdsTest, FoldedTagLookupsMatchALinearSearchInEveryCase)
+{
+    ClearDynamicTagNames();
+    auto fold = [](std::u16string s) {
+        for (char16_t& c : s)
+            c = FoldNameChar(c);
+        return s;
+    };
+    // Mixed case in both phases, so that every packed word of a name holds both cases.
+    auto mixed = [](std::u16string s, int phase) {
+        for (std::size_t k = 0; k < s.size(); ++k)
+            if ((k + phase) % 2 && s[k] >= u'a' && s[k] <= u'z')
+                s[k] = static_cast<char16_t>(s[k] - 32);
+            else if (!((k + phase) % 2) && s[k] >= u'A' && s[k] <= u'Z')
+                s[k] = static_cast<char16_t>(s[k] + 32);
+        return s;
+    };
+    for (std::uint64_t i = 1; i < kBuiltInTagCount; ++i)
+        for (int phase = 0; phase < 2; ++phase)
+        {
+            const std::u16string name = mixed(BuiltInTagTable()[i].name, phase);
+            std::uint64_t expected = 0;
+            for (std::uint64_t j = 1; j < kBuiltInTagCount && !expected; ++j)
+                if (fold(BuiltInTagTable()[j].name) == fold(name))
+                    expected = j;
+            // Template and instance names count only in their exact case.
+            if (expected >= 168 && expected <= 185 && name != BuiltInTagTable()[expected].name)
+                expected = 0;
+            SCOPED_TRACE(std::string(name.begin(), name.end()));
+            const KERNO_TAG_ID id = LookupTagId(name.c_str(), false);
+            if (expected)
+                EXPECT_EQ(id, expected);
+            else
+            {
+                ASSERT_GE(id, kFirstDynamicTagId);
+                EXPECT_EQ(fold(GetTagName(id)), fold(name));
+            }
+        }
+    ClearDynamicTagNames();
+}
+
+TEST(TagIdsTest, OnlyLettersFoldAndLongOrWideNamesStillFold)
+{
+    ClearDynamicTagNames();
+    struct Case
+    {
+        const char* name;
+        const char16_t* first;
+        const char16_t* second;
+        bool same;
+    };
+    const Case cases[] = {
+        {"neighbours of A-Z", u"q@[", u"q`{", false},
+        {"letters fold", u"zQ@[x", u"Zq@[X", true},
+        {"word boundary", u"abcdEFGH", u"ABCDefgh", true},
+        {"thirty-two characters", u"abcdefghijklmnopqrstuvwxyzABCDEF", u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef",
+         true},
+        {"longer than thirty-two", u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJ",
+         u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij", true},
+        {"long names differing late", u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJ",
+         u"abcdefghijklmnopqrstuvwxyzABCDEFGHIK", false},
+        {"latin-1 letters", u"\u00C0bc", u"\u00E0BC", true},
+        {"latin-1 times sign", u"x\u00D7", u"x\u00F7", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const KERNO_TAG_ID a = LookupTagId(c.first, false), b = LookupTagId(c.second, false);
+        EXPECT_GE(a, kFirstDynamicTagId);
+        EXPECT_EQ(a == b, c.same);
+        const KERNO_ATTR_ID x = LookupAttrId(c.first, false, true), y = LookupAttrId(c.second, false, true);
+        EXPECT_GE(x, kFirstDynamicAttrId);
+        EXPECT_EQ(x == y, c.same);
+    }
+    EXPECT_EQ(LookupTagId(u"http://www.w3.org/2000/SVG:SVG", false), 251u);
+    EXPECT_EQ(LookupTagId(u"", false), LookupTagId(u"", false));
+    ClearDynamicTagNames();
+    ClearDynamicAttrNames();
+}
+
+TEST(TagIdsTest, RepeatedLookupsAnswerAsTheFirst)
+{
+    ClearDynamicTagNames();
+    ClearDynamicAttrNames();
+    auto fold = [](std::u16string s) {
+        for (char16_t& c : s)
+            c = FoldNameChar(c);
+        return s;
+    };
+    auto builtIn = [&](const std::u16string& name) {
+        for (std::uint64_t j = 1; j < kBuiltInTagCount; ++j)
+            if (fold(BuiltInTagTable()[j].name) == fold(name))
+                return j;
+        return std::uint64_t(0);
+    };
+    // Names sharing their first characters, asked in turns so that they push each other out.
+    const std::u16string names[] = {u"s",     u"sub",  u"sup",    u"span",   u"SPAN", u"spacer",
+                                    u"small", u"samp", u"strong", u"strike", u"Sub",  u"su"};
+    for (int round = 0; round < 3; ++round)
+        for (const std::u16string& name : names)
+        {
+            SCOPED_TRACE(std::string(name.begin(), name.end()));
+            const std::uint64_t expected = builtIn(name);
+            const KERNO_TAG_ID id = LookupTagId(name.c_str(), false);
+            if (expected)
+                EXPECT_EQ(id, expected);
+            else
+                EXPECT_GE(id, kFirstDynamicTagId);
+        }
+    // Template names count in their exact case only, however often asked.
+    const KERNO_TAG_ID exact = LookupTagId(u"LXTemplate:If", false);
+    EXPECT_LT(exact, kBuiltInTagCount);
+    EXPECT_EQ(LookupTagId(u"LXTemplate:If", false), exact);
+    EXPECT_GE(LookupTagId(u"lxtemplate:if", false), kFirstDynamicTagId);
+    // Dynamic ids are not kept: after the names are cleared a name gets the id it is given anew.
+    ClearDynamicTagNames();
+    EXPECT_EQ(LookupTagId(u"blink2", false), kFirstDynamicTagId);
+    ClearDynamicTagNames();
+    EXPECT_EQ(LookupTagId(u"marquee2", false), kFirstDynamicTagId);
+    EXPECT_EQ(LookupTagId(u"blink2", false), kFirstDynamicTagId + 1);
+    // Folded answers kept do not answer exact-case lookups.
+    EXPECT_EQ(LookupAttrId(u"class", false, false), 45u);
+    EXPECT_EQ(LookupAttrId(u"class", false, false), 45u);
+    EXPECT_EQ(LookupAttrId(u"class", true, false), 0u);
+    EXPECT_EQ(LookupTagId(u"body", false), 28u);
+    EXPECT_GE(LookupTagId(u"body", true), kFirstDynamicTagId);
+    ClearDynamicTagNames();
+    ClearDynamicAttrNames();
+}
+
 TEST(TagIdsTest, TagLookupsFollowCaseRules)
 {
     ClearDynamicTagNames();
