@@ -313,11 +313,10 @@ HRESULT RunFactory::FreeOne(Run* x, bool markNeighbours)
 {
     if (!x || x->m_kind == kRunRecycled || x->m_kind == kRunEditOp)
         return S_OK;
-    if (x->m_renderSubDoc)
+    if (RunList* sub = x->GetRenderSubDoc())
     {
-        RunList* sub = x->m_renderSubDoc;
-        x->m_renderSubDoc = nullptr;
-        sub->m_renderHost = nullptr;
+        x->SetRenderSubDoc(nullptr);
+        sub->SetRenderHost(nullptr);
         FreeRun(sub);
     }
     if (markNeighbours && x->m_parent)
@@ -325,7 +324,7 @@ HRESULT RunFactory::FreeOne(Run* x, bool markNeighbours)
         Run::MarkWhiteSpaceFrom(Run::PlainPrevSibling(x), false);
         Run::MarkWhiteSpaceFrom(Run::PlainNextSibling(x), true);
     }
-    x->m_toggleGroup = nullptr;
+    x->SetToggleGroup(nullptr);
     switch (x->m_kind)
     {
     case kRunDirective: {
@@ -625,6 +624,6 @@ HRESULT RunFactory::InsertRunAtPosition(RunPosition& s, Run* x)
 HRESULT RunFactory::ReleaseToggleGroup(Run* x)
 {
     if (x && x->m_tagId == tagid::LX_TOGGLEVISIBILITY)
-        x->m_toggleGroup = nullptr; // the design view's group records are not built here
+        x->SetToggleGroup(nullptr); // the design view's group records are not built here
     return S_OK;
 }
