@@ -74,25 +74,10 @@ RunFactory::~RunFactory()
 
 int RunFactory::SlotOfKind(int kind)
 {
-    switch (kind)
-    {
-    case kRunText:
-        return kSlotText;
-    case kRunDirective:
-        return kSlotDirective;
-    case kRunEmptyTag:
-        return kSlotEmptyTag;
-    case kRunInvalidMarkup:
-        return kSlotInvalidMarkup;
-    case kRunList:
-        return kSlotList;
-    case kRunTag:
-        return kSlotTag;
-    case kRunObject:
-        return kSlotObject;
-    default:
-        return -1;
-    }
+    // By kind: recycled, text, directive, empty tag, invalid markup, list, tag, object.
+    static constexpr signed char kSlots[] = {-1,           kSlotText, kSlotDirective, kSlotEmptyTag,
+                                             kSlotInvalidMarkup, kSlotList, kSlotTag,       kSlotObject};
+    return kind >= 0 && kind < static_cast<int>(sizeof kSlots) ? kSlots[kind] : -1;
 }
 
 void* RunFactory::Take(Slot slot, std::uint32_t& generation, std::uint8_t& pinCount)
@@ -324,7 +309,8 @@ HRESULT RunFactory::FreeOne(Run* x, bool markNeighbours)
         Run::MarkWhiteSpaceFrom(Run::PlainPrevSibling(x), false);
         Run::MarkWhiteSpaceFrom(Run::PlainNextSibling(x), true);
     }
-    x->SetToggleGroup(nullptr);
+    if (x->GetToggleGroup())
+        x->SetToggleGroup(nullptr);
     switch (x->m_kind)
     {
     case kRunDirective: {
@@ -342,7 +328,8 @@ HRESULT RunFactory::FreeOne(Run* x, bool markNeighbours)
     case kRunList:
     case kRunTag:
     case kRunObject:
-        FreeChildren(x);
+        if (Run::PlainFirstChild(x)) // the walk of FreeChildren frees a list's children first
+            FreeChildren(x);
         break;
     default:
         break;
