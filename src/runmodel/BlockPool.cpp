@@ -88,7 +88,7 @@ void* BlockPool::CarveFrom(BlockDesc* b, std::size_t r)
     return nullptr;
 }
 
-void* BlockPool::Alloc(std::size_t size)
+void* BlockPool::AllocSlow(std::size_t size)
 {
     std::size_t r = RoundUp16(size == 0 ? 1 : size);
     bool shared = size <= m_largestShared;
@@ -177,7 +177,10 @@ bool BlockPool::Free(void* p, std::size_t size)
 {
     if (!p)
         return false;
-    BlockDesc* b = FindBlock(p);
+    // Frees come in runs from one block: the last block found is tried before the lookup.
+    BlockDesc* b = m_lastFound;
+    if (!b || static_cast<char*>(p) < b->start || static_cast<char*>(p) >= b->end)
+        b = FindBlock(p);
     if (!b)
         return false;
     std::size_t r = RoundUp16(size == 0 ? 1 : size);
@@ -210,22 +213,25 @@ bool BlockPool::Free(void* p, std::size_t size)
         b->firstFree = chunk;
     }
     b->freeBytes += r;
+    if (b->freeBytes < static_cast<std::size_t>(b->end - b->start))
+    {
+        // The block goes to the front; one already there stays put.
+        if (m_blocks.First() != b)
+        {
+            NodeList::Remove(b);
+            m_blocks.PushFront(b);
+        }
+        return true;
+    }
     NodeList::Remove(b);
-    if (b->freeBytes >= static_cast<std::size_t>(b->end - b->start))
-    {
-        m_byAddress.erase(b->start);
-        if (m_lastFound == b)
-            m_lastFound = nullptr;
-        std::free(b->start);
-        b->start = b->end = nullptr;
-        b->firstFree = nullptr;
-        b->m_next = m_freeDescs;
-        m_freeDescs = b;
-    }
-    else
-    {
-        m_blocks.PushFront(b);
-    }
+    m_byAddress.erase(b->start);
+    if (m_lastFound == b)
+        m_lastFound = nullptr;
+    std::free(b->start);
+    b->start = b->end = nullptr;
+    b->firstFree = nullptr;
+    b->m_next = m_freeDescs;
+    m_freeDescs = b;
     return true;
 }
 

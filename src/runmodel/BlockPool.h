@@ -21,7 +21,34 @@ public:
     BlockPool& operator=(const BlockPool&) = delete;
 
     void Init(const char16_t* name, std::size_t blockSize, std::size_t largestShared);
-    void* Alloc(std::size_t size);
+    void* Alloc(std::size_t size)
+    {
+        // A block being filled has its large free tail first: when the front block's first chunk
+        // fits, first fit takes it and the front block stays in front, as AllocSlow's walk would.
+        std::size_t r = (size + (size == 0) + 15) & ~static_cast<std::size_t>(15);
+        if (size <= m_largestShared && !m_blocks.IsEmpty())
+        {
+            auto* b = static_cast<BlockDesc*>(m_blocks.First());
+            FreeChunk* c = b->firstFree;
+            if (c && c->size >= r)
+            {
+                if (c->size > r)
+                {
+                    auto* rest = reinterpret_cast<FreeChunk*>(reinterpret_cast<char*>(c) + r);
+                    rest->next = c->next;
+                    rest->size = c->size - r;
+                    b->firstFree = rest;
+                }
+                else
+                {
+                    b->firstFree = c->next;
+                }
+                b->freeBytes -= r;
+                return c;
+            }
+        }
+        return AllocSlow(size);
+    }
     bool Free(void* p, std::size_t size);
     // Sized interface: an 8-byte header in front of the memory records its size.
     void* AllocSized(std::size_t size);
@@ -54,6 +81,7 @@ public:
     };
 
 private:
+    void* AllocSlow(std::size_t size);
     BlockDesc* NewDescriptor();
     BlockDesc* FindBlock(const void* p) const;
     static void* CarveFrom(BlockDesc* b, std::size_t r);

@@ -33,13 +33,17 @@ PairEntry* Find(std::int64_t key, PairEntry* p)
 {
     while (p)
     {
-        if (p->key == key)
+        const std::int64_t k = p->key;
+        if (k == key)
             return p;
-        if (p->key == kPairEnd)
+        // Keys and free pairs are stepped over; only the other markers need a look.
+        if (k >= 0 || k == kPairFree)
+            ++p;
+        else if (k == kPairEnd)
             return nullptr;
-        if (p->key == kPairHidden)
+        else if (k == kPairHidden)
             p += p->value + 1;
-        else if (p->key == kPairContinue)
+        else if (k == kPairContinue)
             p = reinterpret_cast<PairEntry*>(p->value);
         else
             ++p;
