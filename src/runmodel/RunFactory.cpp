@@ -75,8 +75,8 @@ RunFactory::~RunFactory()
 int RunFactory::SlotOfKind(int kind)
 {
     // By kind: recycled, text, directive, empty tag, invalid markup, list, tag, object.
-    static constexpr signed char kSlots[] = {-1,           kSlotText, kSlotDirective, kSlotEmptyTag,
-                                             kSlotInvalidMarkup, kSlotList, kSlotTag,       kSlotObject};
+    static constexpr signed char kSlots[] = {
+        -1, kSlotText, kSlotDirective, kSlotEmptyTag, kSlotInvalidMarkup, kSlotList, kSlotTag, kSlotObject};
     return kind >= 0 && kind < static_cast<int>(sizeof kSlots) ? kSlots[kind] : -1;
 }
 
