@@ -324,8 +324,11 @@ Run::~Run()
         delete x;
     }
     m_stampSelf = nullptr;
-    AttrList::Free(m_attrs);
-    TranslatedValueList::Free(m_props);
+    // Most runs have no attributes and many no translated values: nothing to release then.
+    if (m_attrs.block)
+        AttrList::Free(m_attrs);
+    if (m_props.list)
+        TranslatedValueList::Free(m_props);
 }
 
 RunEmptyTag::RunEmptyTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,

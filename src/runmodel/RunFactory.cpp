@@ -342,10 +342,11 @@ HRESULT RunFactory::FreeChildren(Run* l)
 {
     if (!l || !l->IsListRun())
         return 1;
-    Run* p = l;
+    // p is always a list run here, so its children are read directly.
+    RunList* p = static_cast<RunList*>(l);
     for (;;)
     {
-        Run* c = Run::PlainFirstChild(p);
+        Run* c = static_cast<Run*>(p->m_children.First());
         if (!c)
         {
             if (p == l)
@@ -353,9 +354,9 @@ HRESULT RunFactory::FreeChildren(Run* l)
             c = p;
             p = p->m_parent;
         }
-        else if (c->IsListRun() && Run::PlainFirstChild(c))
+        else if (c->IsListRun() && !static_cast<RunList*>(c)->m_children.IsEmpty())
         {
-            p = c;
+            p = static_cast<RunList*>(c);
             continue;
         }
         if (c->m_kind == kRunRecycled)
