@@ -29,28 +29,6 @@ void Free(void* list)
         GetTagItemPool().FreeSized(list);
 }
 
-PairEntry* Find(std::int64_t key, PairEntry* p)
-{
-    while (p)
-    {
-        const std::int64_t k = p->key;
-        if (k == key)
-            return p;
-        // Keys and free pairs are stepped over; only the other markers need a look.
-        if (k >= 0 || k == kPairFree)
-            ++p;
-        else if (k == kPairEnd)
-            return nullptr;
-        else if (k == kPairHidden)
-            p += p->value + 1;
-        else if (k == kPairContinue)
-            p = reinterpret_cast<PairEntry*>(p->value);
-        else
-            ++p;
-    }
-    return nullptr;
-}
-
 PairEntry* Next(PairEntry*& cursor)
 {
     PairEntry* p = cursor;

@@ -124,11 +124,8 @@ bool AdjacencyAfterLink(Run* x)
     return RunText::IsAdjacentToContentText(static_cast<RunText*>(x));
 }
 
-void FinishLink(Run* x, bool before)
+void FinishLinkChanged(Run* x)
 {
-    bool after = AdjacencyAfterLink(x);
-    if (before == after)
-        return;
     x->m_flags |= kRunFlagWhiteSpaceChanged;
     Run* prev = Run::PlainPrevSibling(x);
     Run* next = Run::PlainNextSibling(x);
@@ -136,6 +133,13 @@ void FinishLink(Run* x, bool before)
         prev->m_flags |= kRunFlagWhiteSpaceChanged;
     if (next && next->m_kind == kRunText)
         next->m_flags |= kRunFlagWhiteSpaceChanged;
+}
+
+// Inline: most links change no adjacency and end here.
+inline void FinishLink(Run* x, bool before)
+{
+    if (before != AdjacencyAfterLink(x))
+        FinishLinkChanged(x);
 }
 
 std::unordered_map<std::int64_t, std::int64_t>& TranslatedKeyCache()
