@@ -223,6 +223,13 @@ bool BlockPool::Free(void* p, std::size_t size)
         }
         return true;
     }
+    ReleaseBlock(b);
+    return true;
+}
+
+// Out of line, so that the common free above stays short.
+[[gnu::noinline]] void BlockPool::ReleaseBlock(BlockDesc* b)
+{
     NodeList::Remove(b);
     m_byAddress.erase(b->start);
     if (m_lastFound == b)
@@ -232,30 +239,6 @@ bool BlockPool::Free(void* p, std::size_t size)
     b->firstFree = nullptr;
     b->m_next = m_freeDescs;
     m_freeDescs = b;
-    return true;
-}
-
-void* BlockPool::AllocSized(std::size_t size)
-{
-    // 16 bytes in front keep the caller's memory 16-aligned; the size sits in the first 8.
-    auto* p = static_cast<char*>(Alloc(size + 16));
-    if (!p)
-        return nullptr;
-    *reinterpret_cast<std::size_t*>(p) = size;
-    return p + 16;
-}
-
-std::size_t BlockPool::SizedSize(const void* p)
-{
-    return *reinterpret_cast<const std::size_t*>(static_cast<const char*>(p) - 16);
-}
-
-void BlockPool::FreeSized(void* p)
-{
-    if (!p)
-        return;
-    char* base = static_cast<char*>(p) - 16;
-    Free(base, *reinterpret_cast<std::size_t*>(base) + 16);
 }
 
 void BlockPool::Destroy()

@@ -51,9 +51,26 @@ public:
     }
     bool Free(void* p, std::size_t size);
     // Sized interface: an 8-byte header in front of the memory records its size.
-    void* AllocSized(std::size_t size);
-    void FreeSized(void* p);
-    static std::size_t SizedSize(const void* p);
+    void* AllocSized(std::size_t size)
+    {
+        // 16 bytes in front keep the caller's memory 16-aligned; the size sits in the first 8.
+        auto* p = static_cast<char*>(Alloc(size + 16));
+        if (!p)
+            return nullptr;
+        *reinterpret_cast<std::size_t*>(p) = size;
+        return p + 16;
+    }
+    void FreeSized(void* p)
+    {
+        if (!p)
+            return;
+        char* base = static_cast<char*>(p) - 16;
+        Free(base, *reinterpret_cast<std::size_t*>(base) + 16);
+    }
+    static std::size_t SizedSize(const void* p)
+    {
+        return *reinterpret_cast<const std::size_t*>(static_cast<const char*>(p) - 16);
+    }
     void Destroy();
 
     const std::u16string& GetName() const { return m_name; }
@@ -82,6 +99,7 @@ public:
 
 private:
     void* AllocSlow(std::size_t size);
+    void ReleaseBlock(BlockDesc* b);
     BlockDesc* NewDescriptor();
     BlockDesc* FindBlock(const void* p) const;
     static void* CarveFrom(BlockDesc* b, std::size_t r);
