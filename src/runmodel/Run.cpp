@@ -293,10 +293,6 @@ Run::Run(const Run& src, bool, std::uint32_t generation, std::uint8_t pinCount)
     m_stampSelf = this;
 }
 
-Run::Run(RecycledTag, std::uint32_t generation, std::uint8_t pinCount)
-    : m_kind(kRunRecycled), m_flags(kRunFlagFactory), m_pinCount(pinCount), m_generation(generation)
-{}
-
 Run::~Run()
 {
     if (m_kind == kRunRecycled)
@@ -308,31 +304,38 @@ Run::~Run()
     }
     delete m_styleData;
     m_styleData = nullptr;
-    if (Extras* x = m_extras)
-    {
-        delete x->inlineStyleData;
-        delete x->tableCellCache;
-        delete x->scriptData;
-        delete x->selectionData;
-        x->inlineStyleData = x->tableCellCache = x->scriptData = x->selectionData = nullptr;
-        if (x->retiredScriptData)
-        {
-            for (RunAttachedData* d : *x->retiredScriptData)
-                delete d;
-            delete x->retiredScriptData;
-            x->retiredScriptData = nullptr;
-        }
-        x->liveHandle.reset();
-        x->eventTarget.reset();
-        m_extras = nullptr;
-        delete x;
-    }
+    if (m_extras)
+        ReleaseExtras();
     m_stampSelf = nullptr;
     // Most runs have no attributes and many no translated values: nothing to release then.
     if (m_attrs.block)
         AttrList::Free(m_attrs);
     if (m_props.list)
         TranslatedValueList::Free(m_props);
+}
+
+// Out of line: few runs have extras, and the common destructor stays short without them.
+[[gnu::noinline]] void Run::ReleaseExtras()
+{
+    Extras* x = m_extras;
+    delete x->inlineStyleData;
+    delete x->tableCellCache;
+    delete x->scriptData;
+    delete x->selectionData;
+    x->inlineStyleData = x->tableCellCache = x->scriptData = x->selectionData = nullptr;
+    if (x->retiredScriptData)
+    {
+        for (RunAttachedData* d : *x->retiredScriptData)
+            delete d;
+        delete x->retiredScriptData;
+        x->retiredScriptData = nullptr;
+    }
+    // The run reads as dead before its link records and event target let go of it.
+    m_stampSelf = nullptr;
+    x->liveHandle.reset();
+    x->eventTarget.reset();
+    m_extras = nullptr;
+    delete x;
 }
 
 RunEmptyTag::RunEmptyTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,

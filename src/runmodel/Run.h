@@ -271,13 +271,16 @@ public:
     struct RecycledTag
     {
     };
-    Run(RecycledTag, std::uint32_t generation, std::uint8_t pinCount);
+    Run(RecycledTag, std::uint32_t generation, std::uint8_t pinCount)
+        : m_kind(kRunRecycled), m_flags(kRunFlagFactory), m_pinCount(pinCount), m_generation(generation)
+    {}
 
 protected:
     void CopyCommonFrom(const Run& src);
 
 private:
     Extras& MakeExtras();
+    void ReleaseExtras();
 };
 
 class RunText : public Run

@@ -72,7 +72,7 @@ RunFactory::~RunFactory()
     m_pool.Destroy();
 }
 
-int RunFactory::SlotOfKind(int kind)
+inline int RunFactory::SlotOfKind(int kind)
 {
     // By kind: recycled, text, directive, empty tag, invalid markup, list, tag, object.
     static constexpr signed char kSlots[] = {

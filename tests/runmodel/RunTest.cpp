@@ -277,3 +277,22 @@ TEST_F(RunTest, AttachedDataIsKeptReplacedAndFreedWithTheRun)
     handle.reset();
     EXPECT_EQ(live, 0);
 }
+
+TEST_F(RunTest, LinkRecordLetGoByADyingRunSeesItDead)
+{
+    struct Record : RunAttachedData
+    {
+        ~Record() override { *sawLive = IsLiveRun(run); }
+        const ::Run* run = nullptr;
+        bool* sawLive = nullptr;
+    };
+    ::Run* b = Build("B(\"x\")");
+    bool sawLive = true;
+    auto record = std::make_shared<Record>();
+    record->run = b;
+    record->sawLive = &sawLive;
+    b->SetLiveHandle(std::move(record));
+    EXPECT_TRUE(IsLiveRun(b));
+    factory.FreeRun(b);
+    EXPECT_FALSE(sawLive);
+}
