@@ -125,6 +125,23 @@ struct AtomTable::Impl
         return static_cast<std::uint32_t>(h);
     }
 
+    // Atom texts are short: comparing in 8-byte steps beats the library call.
+    static bool SameChars(const char16_t* a, const char16_t* b, std::size_t n)
+    {
+        for (; n >= 4; a += 4, b += 4, n -= 4)
+        {
+            std::uint64_t x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y)
+                return false;
+        }
+        for (; n; --n)
+            if (*a++ != *b++)
+                return false;
+        return true;
+    }
+
     // The slot holding the text, or the free slot where it would go (preferring the first
     // tombstone passed).
     Slot* Find(std::u16string_view text, std::uint32_t hash, bool& found)
@@ -147,7 +164,7 @@ struct AtomTable::Impl
             }
             if (s.hash == hash && BlockPool::SizedSize(s.text) == sizeof(char16_t) * (text.size() + 1))
             {
-                if (std::memcmp(s.text, text.data(), text.size() * sizeof(char16_t)) == 0)
+                if (SameChars(s.text, text.data(), text.size()))
                 {
                     found = true;
                     return &s;
