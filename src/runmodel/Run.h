@@ -130,7 +130,7 @@ public:
         std::vector<RunAttachedData*>* retiredScriptData = nullptr;
         ToggleVisibilityGroup* toggleGroup = nullptr;
     };
-    Extras* m_extras = nullptr;
+    Extras* m_extras = nullptr; // owned: freed with the run
 
     // ---- kind ---------------------------------------------------------------
     RunKind GetKind() const { return static_cast<RunKind>(m_kind); }
