@@ -89,12 +89,13 @@ bool NameStartsWithNoCase(const char16_t* name, std::u16string_view prefix)
 // match, the entry's text; nothing is allocated per atom beyond the text itself.
 struct AtomTable::Impl
 {
+    // 16 bytes, four to a cache line. The text's length is read from its pooled block only when
+    // the hashes match.
     struct Slot
     {
         std::uint32_t hash;
-        std::uint32_t index; // entry index + 1; 0 empty, kTombstone erased
-        std::uint32_t length;
-        const char16_t* text; // the entry's text and length, so a lookup skips the entry array
+        std::uint32_t index;  // entry index + 1; 0 empty, kTombstone erased
+        const char16_t* text; // the entry's text, so a lookup skips the entry array
     };
     static constexpr std::uint32_t kTombstone = 0xFFFFFFFFu;
 
@@ -124,6 +125,23 @@ struct AtomTable::Impl
         return static_cast<std::uint32_t>(h);
     }
 
+    // Atom texts are short: comparing in 8-byte steps beats the library call.
+    static bool SameChars(const char16_t* a, const char16_t* b, std::size_t n)
+    {
+        for (; n >= 4; a += 4, b += 4, n -= 4)
+        {
+            std::uint64_t x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y)
+                return false;
+        }
+        for (; n; --n)
+            if (*a++ != *b++)
+                return false;
+        return true;
+    }
+
     // The slot holding the text, or the free slot where it would go (preferring the first
     // tombstone passed).
     Slot* Find(std::u16string_view text, std::uint32_t hash, bool& found)
@@ -144,9 +162,9 @@ struct AtomTable::Impl
                     reuse = &s;
                 continue;
             }
-            if (s.hash == hash && s.length == text.size())
+            if (s.hash == hash && BlockPool::SizedSize(s.text) == sizeof(char16_t) * (text.size() + 1))
             {
-                if (std::memcmp(s.text, text.data(), text.size() * sizeof(char16_t)) == 0)
+                if (SameChars(s.text, text.data(), text.size()))
                 {
                     found = true;
                     return &s;
@@ -194,7 +212,7 @@ struct AtomTable::Impl
 
     void Clear()
     {
-        std::fill(slots.begin(), slots.end(), Slot{0, 0, 0, nullptr});
+        std::fill(slots.begin(), slots.end(), Slot{0, 0, nullptr});
         live = tombstones = 0;
         freeList.clear();
     }
@@ -287,7 +305,7 @@ std::int64_t AtomTable::Intern(AtomTable& t, std::u16string_view text)
     }
     if (slot->index == Impl::kTombstone)
         --impl.tombstones;
-    *slot = {hash, static_cast<std::uint32_t>(index) + 1, static_cast<std::uint32_t>(text.size()), copy};
+    *slot = {hash, static_cast<std::uint32_t>(index) + 1, copy};
     ++impl.live;
     if (fromEnd)
         ++t.m_used;
@@ -309,7 +327,7 @@ bool AtomTable::AddRefIndex(std::int64_t index)
     return true;
 }
 
-void AtomTable::ReleaseIndex(std::int64_t index)
+void AtomTable::ReleaseLastReference(std::int64_t index)
 {
     ValueString* e = EntryAt(index);
     if (!e || e->count <= 0)

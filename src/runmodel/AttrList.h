@@ -40,9 +40,17 @@ public:
     }
     std::int32_t RefCountOf(std::int64_t id) const;
     bool AddRefIndex(std::int64_t index);
-    void ReleaseIndex(std::int64_t index);
+    void ReleaseIndex(std::int64_t index)
+    {
+        // Most releases only drop the count of a shared atom.
+        if (index >= 0 && index < m_capacity && m_entries[index].count > 1)
+            --m_entries[index].count;
+        else
+            ReleaseLastReference(index);
+    }
 
 private:
+    void ReleaseLastReference(std::int64_t index);
     struct Impl;
     std::int64_t m_tableNumber;
     std::int64_t m_baseId;

@@ -88,7 +88,7 @@ void* BlockPool::CarveFrom(BlockDesc* b, std::size_t r)
     return nullptr;
 }
 
-void* BlockPool::Alloc(std::size_t size)
+void* BlockPool::AllocSlow(std::size_t size)
 {
     std::size_t r = RoundUp16(size == 0 ? 1 : size);
     bool shared = size <= m_largestShared;
@@ -177,7 +177,10 @@ bool BlockPool::Free(void* p, std::size_t size)
 {
     if (!p)
         return false;
-    BlockDesc* b = FindBlock(p);
+    // Frees come in runs from one block: the last block found is tried before the lookup.
+    BlockDesc* b = m_lastFound;
+    if (!b || static_cast<char*>(p) < b->start || static_cast<char*>(p) >= b->end)
+        b = FindBlock(p);
     if (!b)
         return false;
     std::size_t r = RoundUp16(size == 0 ? 1 : size);
@@ -210,46 +213,32 @@ bool BlockPool::Free(void* p, std::size_t size)
         b->firstFree = chunk;
     }
     b->freeBytes += r;
-    NodeList::Remove(b);
-    if (b->freeBytes >= static_cast<std::size_t>(b->end - b->start))
+    if (b->freeBytes < static_cast<std::size_t>(b->end - b->start))
     {
-        m_byAddress.erase(b->start);
-        if (m_lastFound == b)
-            m_lastFound = nullptr;
-        std::free(b->start);
-        b->start = b->end = nullptr;
-        b->firstFree = nullptr;
-        b->m_next = m_freeDescs;
-        m_freeDescs = b;
+        // The block goes to the front; one already there stays put.
+        if (m_blocks.First() != b)
+        {
+            NodeList::Remove(b);
+            m_blocks.PushFront(b);
+        }
+        return true;
     }
-    else
-    {
-        m_blocks.PushFront(b);
-    }
+    ReleaseBlock(b);
     return true;
 }
 
-void* BlockPool::AllocSized(std::size_t size)
+// Out of line, so that the common free above stays short.
+[[gnu::noinline]] void BlockPool::ReleaseBlock(BlockDesc* b)
 {
-    // 16 bytes in front keep the caller's memory 16-aligned; the size sits in the first 8.
-    auto* p = static_cast<char*>(Alloc(size + 16));
-    if (!p)
-        return nullptr;
-    *reinterpret_cast<std::size_t*>(p) = size;
-    return p + 16;
-}
-
-std::size_t BlockPool::SizedSize(const void* p)
-{
-    return *reinterpret_cast<const std::size_t*>(static_cast<const char*>(p) - 16);
-}
-
-void BlockPool::FreeSized(void* p)
-{
-    if (!p)
-        return;
-    char* base = static_cast<char*>(p) - 16;
-    Free(base, *reinterpret_cast<std::size_t*>(base) + 16);
+    NodeList::Remove(b);
+    m_byAddress.erase(b->start);
+    if (m_lastFound == b)
+        m_lastFound = nullptr;
+    std::free(b->start);
+    b->start = b->end = nullptr;
+    b->firstFree = nullptr;
+    b->m_next = m_freeDescs;
+    m_freeDescs = b;
 }
 
 void BlockPool::Destroy()

@@ -21,12 +21,56 @@ public:
     BlockPool& operator=(const BlockPool&) = delete;
 
     void Init(const char16_t* name, std::size_t blockSize, std::size_t largestShared);
-    void* Alloc(std::size_t size);
+    void* Alloc(std::size_t size)
+    {
+        // A block being filled has its large free tail first: when the front block's first chunk
+        // fits, first fit takes it and the front block stays in front, as AllocSlow's walk would.
+        std::size_t r = (size + (size == 0) + 15) & ~static_cast<std::size_t>(15);
+        if (size <= m_largestShared && !m_blocks.IsEmpty())
+        {
+            auto* b = static_cast<BlockDesc*>(m_blocks.First());
+            FreeChunk* c = b->firstFree;
+            if (c && c->size >= r)
+            {
+                if (c->size > r)
+                {
+                    auto* rest = reinterpret_cast<FreeChunk*>(reinterpret_cast<char*>(c) + r);
+                    rest->next = c->next;
+                    rest->size = c->size - r;
+                    b->firstFree = rest;
+                }
+                else
+                {
+                    b->firstFree = c->next;
+                }
+                b->freeBytes -= r;
+                return c;
+            }
+        }
+        return AllocSlow(size);
+    }
     bool Free(void* p, std::size_t size);
     // Sized interface: an 8-byte header in front of the memory records its size.
-    void* AllocSized(std::size_t size);
-    void FreeSized(void* p);
-    static std::size_t SizedSize(const void* p);
+    void* AllocSized(std::size_t size)
+    {
+        // 16 bytes in front keep the caller's memory 16-aligned; the size sits in the first 8.
+        auto* p = static_cast<char*>(Alloc(size + 16));
+        if (!p)
+            return nullptr;
+        *reinterpret_cast<std::size_t*>(p) = size;
+        return p + 16;
+    }
+    void FreeSized(void* p)
+    {
+        if (!p)
+            return;
+        char* base = static_cast<char*>(p) - 16;
+        Free(base, *reinterpret_cast<std::size_t*>(base) + 16);
+    }
+    static std::size_t SizedSize(const void* p)
+    {
+        return *reinterpret_cast<const std::size_t*>(static_cast<const char*>(p) - 16);
+    }
     void Destroy();
 
     const std::u16string& GetName() const { return m_name; }
@@ -54,6 +98,8 @@ public:
     };
 
 private:
+    void* AllocSlow(std::size_t size);
+    void ReleaseBlock(BlockDesc* b);
     BlockDesc* NewDescriptor();
     BlockDesc* FindBlock(const void* p) const;
     static void* CarveFrom(BlockDesc* b, std::size_t r);

@@ -29,24 +29,6 @@ void Free(void* list)
         GetTagItemPool().FreeSized(list);
 }
 
-PairEntry* Find(std::int64_t key, PairEntry* p)
-{
-    while (p)
-    {
-        if (p->key == key)
-            return p;
-        if (p->key == kPairEnd)
-            return nullptr;
-        if (p->key == kPairHidden)
-            p += p->value + 1;
-        else if (p->key == kPairContinue)
-            p = reinterpret_cast<PairEntry*>(p->value);
-        else
-            ++p;
-    }
-    return nullptr;
-}
-
 PairEntry* Next(PairEntry*& cursor)
 {
     PairEntry* p = cursor;

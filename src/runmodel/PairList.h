@@ -25,7 +25,28 @@ std::int64_t* AllocIdList(std::int64_t count);
 namespace PairList
 {
 void Free(void* list);
-PairEntry* Find(std::int64_t key, PairEntry* list);
+// Inline: every translated-value lookup and update starts here.
+inline PairEntry* Find(std::int64_t key, PairEntry* p)
+{
+    while (p)
+    {
+        const std::int64_t k = p->key;
+        if (k == key)
+            return p;
+        // Keys and free pairs are stepped over; only the other markers need a look.
+        if (k >= 0 || k == kPairFree)
+            ++p;
+        else if (k == kPairEnd)
+            return nullptr;
+        else if (k == kPairHidden)
+            p += p->value + 1;
+        else if (k == kPairContinue)
+            p = reinterpret_cast<PairEntry*>(p->value);
+        else
+            ++p;
+    }
+    return nullptr;
+}
 // Iterator: cursor starts at the list; null at the end (and the cursor becomes null).
 PairEntry* Next(PairEntry*& cursor);
 std::int64_t Count(PairEntry* list);

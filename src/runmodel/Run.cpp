@@ -53,15 +53,15 @@ Run* ResolveForward(const Run* cur, Run* next, const RunList* stopList)
             if (!cur)
                 return nullptr;
             RunList* p = cur->m_parent;
-            if (!p || p == stopList || !p->m_renderHost)
+            if (!p || p == stopList || !p->GetRenderHost())
                 return nullptr;
-            cur = p->m_renderHost;
+            cur = p->GetRenderHost();
             next = Run::PlainNextSibling(cur);
             continue;
         }
-        if (next->m_renderSubDoc)
+        if (RunList* sub = next->GetRenderSubDoc())
         {
-            if (Run* first = Run::PlainFirstChild(next->m_renderSubDoc))
+            if (Run* first = Run::PlainFirstChild(sub))
             {
                 next = first;
                 continue;
@@ -83,15 +83,15 @@ Run* ResolveBackward(const Run* cur, Run* prev, const RunList* stopList)
             if (!cur)
                 return nullptr;
             RunList* p = cur->m_parent;
-            if (!p || p == stopList || !p->m_renderHost)
+            if (!p || p == stopList || !p->GetRenderHost())
                 return nullptr;
-            cur = p->m_renderHost;
+            cur = p->GetRenderHost();
             prev = Run::PlainPrevSibling(cur);
             continue;
         }
-        if (prev->m_renderSubDoc)
+        if (RunList* sub = prev->GetRenderSubDoc())
         {
-            Run* last = Run::PlainLastChild(prev->m_renderSubDoc);
+            Run* last = Run::PlainLastChild(sub);
             if (last)
             {
                 prev = last;
@@ -124,11 +124,8 @@ bool AdjacencyAfterLink(Run* x)
     return RunText::IsAdjacentToContentText(static_cast<RunText*>(x));
 }
 
-void FinishLink(Run* x, bool before)
+void FinishLinkChanged(Run* x)
 {
-    bool after = AdjacencyAfterLink(x);
-    if (before == after)
-        return;
     x->m_flags |= kRunFlagWhiteSpaceChanged;
     Run* prev = Run::PlainPrevSibling(x);
     Run* next = Run::PlainNextSibling(x);
@@ -136,6 +133,13 @@ void FinishLink(Run* x, bool before)
         prev->m_flags |= kRunFlagWhiteSpaceChanged;
     if (next && next->m_kind == kRunText)
         next->m_flags |= kRunFlagWhiteSpaceChanged;
+}
+
+// Inline: most links change no adjacency and end here.
+inline void FinishLink(Run* x, bool before)
+{
+    if (before != AdjacencyAfterLink(x))
+        FinishLinkChanged(x);
 }
 
 std::unordered_map<std::int64_t, std::int64_t>& TranslatedKeyCache()
@@ -220,8 +224,8 @@ void SetLiveHandleRetarget(LiveHandleRetarget fn)
 }
 void RetargetLiveHandle(Run* run)
 {
-    if (run && run->m_liveHandle && g_liveRetarget)
-        g_liveRetarget(run->m_liveHandle.get(), run);
+    if (run && run->HasLiveHandle() && g_liveRetarget)
+        g_liveRetarget(run->m_extras->liveHandle.get(), run);
 }
 void SetRunEventTargetHooks(const RunEventTargetHooks& hooks)
 {
@@ -274,17 +278,20 @@ Run::Run(const Run& src, bool, std::uint32_t generation, std::uint8_t pinCount)
 {
     AttrList::InitCopy(m_attrs, src.m_attrs);
     TranslatedValueList::CopyFrom(m_props, src.m_props);
-    if (src.m_eventTarget && g_eventHooks.copy)
-        m_eventTarget = g_eventHooks.copy(this, src.m_eventTarget);
-    m_liveHandle = src.m_liveHandle;
-    if (m_liveHandle && g_handleTransfer && g_liveRetarget)
-        g_liveRetarget(m_liveHandle.get(), this);
+    if (src.m_extras)
+    {
+        if (src.m_extras->eventTarget && g_eventHooks.copy)
+            if (auto target = g_eventHooks.copy(this, src.m_extras->eventTarget))
+                MakeExtras().eventTarget = std::move(target);
+        if (src.m_extras->liveHandle)
+        {
+            MakeExtras().liveHandle = src.m_extras->liveHandle;
+            if (g_handleTransfer && g_liveRetarget)
+                g_liveRetarget(m_extras->liveHandle.get(), this);
+        }
+    }
     m_stampSelf = this;
 }
-
-Run::Run(RecycledTag, std::uint32_t generation, std::uint8_t pinCount)
-    : m_kind(kRunRecycled), m_flags(kRunFlagFactory), m_pinCount(pinCount), m_generation(generation)
-{}
 
 Run::~Run()
 {
@@ -296,23 +303,39 @@ Run::~Run()
         m_parent = nullptr;
     }
     delete m_styleData;
-    delete m_inlineStyleData;
-    delete m_tableCellCache;
-    delete m_scriptData;
-    delete m_selectionData;
-    m_styleData = m_inlineStyleData = m_tableCellCache = m_scriptData = m_selectionData = nullptr;
-    if (m_retiredScriptData)
-    {
-        for (RunAttachedData* d : *m_retiredScriptData)
-            delete d;
-        delete m_retiredScriptData;
-        m_retiredScriptData = nullptr;
-    }
+    m_styleData = nullptr;
+    if (m_extras)
+        ReleaseExtras();
     m_stampSelf = nullptr;
-    m_liveHandle.reset();
-    m_eventTarget.reset();
-    AttrList::Free(m_attrs);
-    TranslatedValueList::Free(m_props);
+    // Most runs have no attributes and many no translated values: nothing to release then.
+    if (m_attrs.block)
+        AttrList::Free(m_attrs);
+    if (m_props.list)
+        TranslatedValueList::Free(m_props);
+}
+
+// Out of line: few runs have extras, and the common destructor stays short without them.
+[[gnu::noinline]] void Run::ReleaseExtras()
+{
+    Extras* x = m_extras;
+    delete x->inlineStyleData;
+    delete x->tableCellCache;
+    delete x->scriptData;
+    delete x->selectionData;
+    x->inlineStyleData = x->tableCellCache = x->scriptData = x->selectionData = nullptr;
+    if (x->retiredScriptData)
+    {
+        for (RunAttachedData* d : *x->retiredScriptData)
+            delete d;
+        delete x->retiredScriptData;
+        x->retiredScriptData = nullptr;
+    }
+    // The run reads as dead before its link records and event target let go of it.
+    m_stampSelf = nullptr;
+    x->liveHandle.reset();
+    x->eventTarget.reset();
+    m_extras = nullptr;
+    delete x;
 }
 
 RunEmptyTag::RunEmptyTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
@@ -463,8 +486,8 @@ RunList* Run::GetParent(const Run* run)
     RunList* p = run->m_parent;
     if (g_nestedMode != 1)
         return p;
-    while (p && p->m_renderHost)
-        p = p->m_renderHost->m_parent;
+    while (p && p->GetRenderHost())
+        p = p->GetRenderHost()->m_parent;
     return p;
 }
 
@@ -503,7 +526,7 @@ int Run::GetDepthBelow(const Run* run, const Run* ancestor)
 bool Run::IsInMainDocument(const Run* run)
 {
     for (const Run* r = run; r; r = r->m_parent)
-        if (r->m_renderHost)
+        if (r->GetRenderHost())
             return false;
     return true;
 }
@@ -511,24 +534,24 @@ bool Run::IsInMainDocument(const Run* run)
 bool Run::IsNotShadowedByRender(const Run* run)
 {
     for (const Run* r = run; r; r = r->m_parent)
-        if ((r->IsElement() && r->m_tagId == tagid::BODY) || r->m_renderSubDoc)
-            return r->m_renderSubDoc == nullptr;
+        if ((r->IsElement() && r->m_tagId == tagid::BODY) || r->GetRenderSubDoc())
+            return r->GetRenderSubDoc() == nullptr;
     return true;
 }
 
 Run* Run::FindRenderHostOf(Run* run)
 {
     for (Run* r = run; r; r = r->m_parent)
-        if (r->m_renderHost)
-            return r->m_renderHost;
+        if (Run* host = r->GetRenderHost())
+            return host;
     return run;
 }
 
 Run* Run::FindRenderSubDocument(Run* run)
 {
     for (Run* r = run; r; r = r->m_parent)
-        if ((r->IsElement() && r->m_tagId == tagid::BODY) || r->m_renderSubDoc)
-            return r->m_renderSubDoc ? r->m_renderSubDoc : run;
+        if ((r->IsElement() && r->m_tagId == tagid::BODY) || r->GetRenderSubDoc())
+            return r->GetRenderSubDoc() ? r->GetRenderSubDoc() : run;
     return run;
 }
 
@@ -1035,8 +1058,11 @@ void Run::SetStyleData(StyleRunDataBase* data)
     RunStyleDataHost* table =
         m_styleData ? static_cast<StyleRunDataBase*>(m_styleData)->GetLookupTable() : nullptr;
     delete m_styleData;
-    delete m_inlineStyleData;
-    m_inlineStyleData = nullptr;
+    if (m_extras)
+    {
+        delete m_extras->inlineStyleData;
+        m_extras->inlineStyleData = nullptr;
+    }
     m_styleData = data;
     if (!table && data)
         table = data->GetLookupTable();
@@ -1050,8 +1076,8 @@ void Run::SetStyleData(StyleRunDataBase* data)
 
 RunAttachedData* Run::GetInlineStyleData()
 {
-    if (m_inlineStyleData)
-        return m_inlineStyleData;
+    if (m_extras && m_extras->inlineStyleData)
+        return m_extras->inlineStyleData;
     if (!m_styleData)
         return nullptr;
     if (!GetAttribute(attrid::STYLE, nullptr, true))
@@ -1059,53 +1085,95 @@ RunAttachedData* Run::GetInlineStyleData()
     std::int64_t atom = FindAttrValue(attrid::STYLE, kNoAtom, m_attrs.block);
     if (atom == kNoAtom)
         return nullptr;
-    m_inlineStyleData =
+    RunAttachedData* made =
         static_cast<StyleRunDataBase*>(m_styleData)->MakeInlineStyleData(GetAtomString(atom, u""));
-    return m_inlineStyleData;
+    if (made || m_extras)
+        MakeExtras().inlineStyleData = made;
+    return made;
+}
+
+Run::Extras& Run::MakeExtras()
+{
+    if (!m_extras)
+        m_extras = new Extras();
+    return *m_extras;
+}
+
+void Run::SetRenderSubDoc(RunList* sub)
+{
+    if (sub || m_extras)
+        MakeExtras().renderSubDoc = sub;
+}
+
+void Run::SetRenderHost(Run* host)
+{
+    if (host || m_extras)
+        MakeExtras().renderHost = host;
+}
+
+void Run::SetLiveHandle(std::shared_ptr<RunAttachedData> handle)
+{
+    if (handle || m_extras)
+        MakeExtras().liveHandle = std::move(handle);
+}
+
+void Run::SetToggleGroup(ToggleVisibilityGroup* group)
+{
+    if (group || m_extras)
+        MakeExtras().toggleGroup = group;
 }
 
 void Run::SetTableCellCache(RunAttachedData* cache)
 {
-    if (cache != m_tableCellCache)
-        delete m_tableCellCache;
-    m_tableCellCache = cache;
+    RunAttachedData* old = GetTableCellCache();
+    if (cache != old)
+        delete old;
+    if (cache || m_extras)
+        MakeExtras().tableCellCache = cache;
 }
 
 void Run::SetSelectionData(RunAttachedData* data)
 {
-    if (data != m_selectionData)
-        delete m_selectionData;
-    m_selectionData = data;
+    RunAttachedData* old = GetSelectionData();
+    if (data != old)
+        delete old;
+    if (data || m_extras)
+        MakeExtras().selectionData = data;
 }
 
 void Run::SetScriptData(RunAttachedData* data, bool retire)
 {
-    if (m_scriptData && m_scriptData != data)
+    RunAttachedData* old = GetScriptData();
+    if (old && old != data)
     {
         if (retire)
         {
-            if (!m_retiredScriptData)
-                m_retiredScriptData = new std::vector<RunAttachedData*>();
-            m_retiredScriptData->insert(m_retiredScriptData->begin(), m_scriptData);
+            Extras& x = MakeExtras();
+            if (!x.retiredScriptData)
+                x.retiredScriptData = new std::vector<RunAttachedData*>();
+            x.retiredScriptData->insert(x.retiredScriptData->begin(), old);
         }
         else
         {
-            delete m_scriptData;
+            delete old;
         }
     }
-    m_scriptData = data;
+    if (data || m_extras)
+        MakeExtras().scriptData = data;
 }
 
 std::shared_ptr<RunAttachedData> Run::GetEventTarget()
 {
-    if (!m_eventTarget && g_eventHooks.make)
-        m_eventTarget = g_eventHooks.make(this);
-    return m_eventTarget;
+    if ((!m_extras || !m_extras->eventTarget) && g_eventHooks.make)
+        if (auto made = g_eventHooks.make(this))
+            MakeExtras().eventTarget = std::move(made);
+    return m_extras ? m_extras->eventTarget : std::shared_ptr<RunAttachedData>();
 }
 
 bool Run::HasEventListeners() const
 {
-    return m_eventTarget && g_eventHooks.hasListeners && g_eventHooks.hasListeners(m_eventTarget.get());
+    return m_extras && m_extras->eventTarget && g_eventHooks.hasListeners &&
+           g_eventHooks.hasListeners(m_extras->eventTarget.get());
 }
 
 void Run::CopyEventTargetFrom(const Run* other)
@@ -1113,9 +1181,13 @@ void Run::CopyEventTargetFrom(const Run* other)
     if (!other || other == this)
         return;
     if (other->HasEventListeners() && g_eventHooks.copy)
-        m_eventTarget = g_eventHooks.copy(this, other->m_eventTarget);
+    {
+        auto copy = g_eventHooks.copy(this, other->m_extras->eventTarget);
+        if (copy || m_extras)
+            MakeExtras().eventTarget = std::move(copy);
+    }
     else
-        m_eventTarget.reset();
+        ReleaseEventTarget();
 }
 
 bool Run::IsToggleGroupEnd() const

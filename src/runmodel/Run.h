@@ -114,18 +114,23 @@ public:
     AttrList m_attrs;
     TranslatedValueList m_props;
     const Run* m_stampSelf = nullptr; // the run's own address while it is alive
-    RunList* m_renderSubDoc = nullptr;
-    Run* m_renderHost = nullptr;
     Run* m_diffPartner = nullptr;
-    RunAttachedData* m_styleData = nullptr;
-    RunAttachedData* m_inlineStyleData = nullptr;
-    RunAttachedData* m_tableCellCache = nullptr;
-    RunAttachedData* m_scriptData = nullptr;
-    RunAttachedData* m_selectionData = nullptr;
-    std::shared_ptr<RunAttachedData> m_eventTarget;
-    std::shared_ptr<RunAttachedData> m_liveHandle;
-    std::vector<RunAttachedData*>* m_retiredScriptData = nullptr;
-    ToggleVisibilityGroup* m_toggleGroup = nullptr;
+    RunAttachedData* m_styleData = nullptr; // read on every style lookup, so kept in the run
+    // Data few runs ever carry lives in one block made on first use: a page's runs stay small.
+    struct Extras
+    {
+        RunList* renderSubDoc = nullptr;
+        Run* renderHost = nullptr;
+        RunAttachedData* inlineStyleData = nullptr;
+        RunAttachedData* tableCellCache = nullptr;
+        RunAttachedData* scriptData = nullptr;
+        RunAttachedData* selectionData = nullptr;
+        std::shared_ptr<RunAttachedData> eventTarget;
+        std::shared_ptr<RunAttachedData> liveHandle;
+        std::vector<RunAttachedData*>* retiredScriptData = nullptr;
+        ToggleVisibilityGroup* toggleGroup = nullptr;
+    };
+    Extras* m_extras = nullptr; // owned: freed with the run
 
     // ---- kind ---------------------------------------------------------------
     RunKind GetKind() const { return static_cast<RunKind>(m_kind); }
@@ -216,6 +221,12 @@ public:
     }
     bool HasProperty(std::int64_t key) const { return PairList::Find(key, m_props.list) != nullptr; }
 
+    // ---- render sub-documents ------------------------------------------------
+    RunList* GetRenderSubDoc() const { return m_extras ? m_extras->renderSubDoc : nullptr; }
+    Run* GetRenderHost() const { return m_extras ? m_extras->renderHost : nullptr; }
+    void SetRenderSubDoc(RunList* sub);
+    void SetRenderHost(Run* host);
+
     // ---- attached data ------------------------------------------------------
     template <class T = RunAttachedData> T* GetStyleData() const { return static_cast<T*>(m_styleData); }
     void SetStyleData(StyleRunDataBase* data);
@@ -226,32 +237,50 @@ public:
     bool ShowsFillerWhenEmpty() const;
     template <class T = RunAttachedData> T* GetTableCellCache() const
     {
-        return static_cast<T*>(m_tableCellCache);
+        return static_cast<T*>(m_extras ? m_extras->tableCellCache : nullptr);
     }
     void SetTableCellCache(RunAttachedData* cache);
     template <class T = RunAttachedData> T* GetSelectionData() const
     {
-        return static_cast<T*>(m_selectionData);
+        return static_cast<T*>(m_extras ? m_extras->selectionData : nullptr);
     }
     void SetSelectionData(RunAttachedData* data);
-    template <class T = RunAttachedData> T* GetScriptData() const { return static_cast<T*>(m_scriptData); }
+    template <class T = RunAttachedData> T* GetScriptData() const
+    {
+        return static_cast<T*>(m_extras ? m_extras->scriptData : nullptr);
+    }
     void SetScriptData(RunAttachedData* data, bool retire);
     std::shared_ptr<RunAttachedData> GetEventTarget();
     bool HasEventListeners() const;
-    void ReleaseEventTarget() { m_eventTarget.reset(); }
+    void ReleaseEventTarget()
+    {
+        if (m_extras)
+            m_extras->eventTarget.reset();
+    }
     void CopyEventTargetFrom(const Run* other);
-    std::shared_ptr<RunAttachedData> GetLiveHandle() const { return m_liveHandle; }
-    void SetLiveHandle(std::shared_ptr<RunAttachedData> handle) { m_liveHandle = std::move(handle); }
-    bool HasLiveHandle() const { return m_liveHandle != nullptr; }
+    std::shared_ptr<RunAttachedData> GetLiveHandle() const
+    {
+        return m_extras ? m_extras->liveHandle : std::shared_ptr<RunAttachedData>();
+    }
+    void SetLiveHandle(std::shared_ptr<RunAttachedData> handle);
+    bool HasLiveHandle() const { return m_extras && m_extras->liveHandle != nullptr; }
+    ToggleVisibilityGroup* GetToggleGroup() const { return m_extras ? m_extras->toggleGroup : nullptr; }
+    void SetToggleGroup(ToggleVisibilityGroup* group);
 
     // Recycled-memory constructor used by the factory's warehouses.
     struct RecycledTag
     {
     };
-    Run(RecycledTag, std::uint32_t generation, std::uint8_t pinCount);
+    Run(RecycledTag, std::uint32_t generation, std::uint8_t pinCount)
+        : m_kind(kRunRecycled), m_flags(kRunFlagFactory), m_pinCount(pinCount), m_generation(generation)
+    {}
 
 protected:
     void CopyCommonFrom(const Run& src);
+
+private:
+    Extras& MakeExtras();
+    void ReleaseExtras();
 };
 
 class RunText : public Run

@@ -72,27 +72,12 @@ RunFactory::~RunFactory()
     m_pool.Destroy();
 }
 
-int RunFactory::SlotOfKind(int kind)
+inline int RunFactory::SlotOfKind(int kind)
 {
-    switch (kind)
-    {
-    case kRunText:
-        return kSlotText;
-    case kRunDirective:
-        return kSlotDirective;
-    case kRunEmptyTag:
-        return kSlotEmptyTag;
-    case kRunInvalidMarkup:
-        return kSlotInvalidMarkup;
-    case kRunList:
-        return kSlotList;
-    case kRunTag:
-        return kSlotTag;
-    case kRunObject:
-        return kSlotObject;
-    default:
-        return -1;
-    }
+    // By kind: recycled, text, directive, empty tag, invalid markup, list, tag, object.
+    static constexpr signed char kSlots[] = {
+        -1, kSlotText, kSlotDirective, kSlotEmptyTag, kSlotInvalidMarkup, kSlotList, kSlotTag, kSlotObject};
+    return kind >= 0 && kind < static_cast<int>(sizeof kSlots) ? kSlots[kind] : -1;
 }
 
 void* RunFactory::Take(Slot slot, std::uint32_t& generation, std::uint8_t& pinCount)
@@ -313,11 +298,10 @@ HRESULT RunFactory::FreeOne(Run* x, bool markNeighbours)
 {
     if (!x || x->m_kind == kRunRecycled || x->m_kind == kRunEditOp)
         return S_OK;
-    if (x->m_renderSubDoc)
+    if (RunList* sub = x->GetRenderSubDoc())
     {
-        RunList* sub = x->m_renderSubDoc;
-        x->m_renderSubDoc = nullptr;
-        sub->m_renderHost = nullptr;
+        x->SetRenderSubDoc(nullptr);
+        sub->SetRenderHost(nullptr);
         FreeRun(sub);
     }
     if (markNeighbours && x->m_parent)
@@ -325,7 +309,8 @@ HRESULT RunFactory::FreeOne(Run* x, bool markNeighbours)
         Run::MarkWhiteSpaceFrom(Run::PlainPrevSibling(x), false);
         Run::MarkWhiteSpaceFrom(Run::PlainNextSibling(x), true);
     }
-    x->m_toggleGroup = nullptr;
+    if (x->GetToggleGroup())
+        x->SetToggleGroup(nullptr);
     switch (x->m_kind)
     {
     case kRunDirective: {
@@ -343,7 +328,8 @@ HRESULT RunFactory::FreeOne(Run* x, bool markNeighbours)
     case kRunList:
     case kRunTag:
     case kRunObject:
-        FreeChildren(x);
+        if (Run::PlainFirstChild(x)) // the walk of FreeChildren frees a list's children first
+            FreeChildren(x);
         break;
     default:
         break;
@@ -356,10 +342,11 @@ HRESULT RunFactory::FreeChildren(Run* l)
 {
     if (!l || !l->IsListRun())
         return 1;
-    Run* p = l;
+    // p is always a list run here, so its children are read directly.
+    RunList* p = static_cast<RunList*>(l);
     for (;;)
     {
-        Run* c = Run::PlainFirstChild(p);
+        Run* c = static_cast<Run*>(p->m_children.First());
         if (!c)
         {
             if (p == l)
@@ -367,9 +354,9 @@ HRESULT RunFactory::FreeChildren(Run* l)
             c = p;
             p = p->m_parent;
         }
-        else if (c->IsListRun() && Run::PlainFirstChild(c))
+        else if (c->IsListRun() && !static_cast<RunList*>(c)->m_children.IsEmpty())
         {
-            p = c;
+            p = static_cast<RunList*>(c);
             continue;
         }
         if (c->m_kind == kRunRecycled)
@@ -625,6 +612,6 @@ HRESULT RunFactory::InsertRunAtPosition(RunPosition& s, Run* x)
 HRESULT RunFactory::ReleaseToggleGroup(Run* x)
 {
     if (x && x->m_tagId == tagid::LX_TOGGLEVISIBILITY)
-        x->m_toggleGroup = nullptr; // the design view's group records are not built here
+        x->SetToggleGroup(nullptr); // the design view's group records are not built here
     return S_OK;
 }

@@ -629,17 +629,17 @@ bool RunRange::MapIntoRenderDocuments()
     bool moved = false;
     auto renderRoot = [](Run* r) -> RunList* {
         for (; r; r = r->m_parent)
-            if ((r->IsElement() && r->m_tagId == tagid::BODY) || r->m_renderSubDoc)
-                return r->m_renderSubDoc;
+            if ((r->IsElement() && r->m_tagId == tagid::BODY) || r->GetRenderSubDoc())
+                return r->GetRenderSubDoc();
         return nullptr;
     };
     for (int which = 0; which < 2; ++which)
     {
         RunPosition& p = which == 0 ? start : end;
         RunList* sub = renderRoot(p.run);
-        if (!sub || sub == p.run || !sub->m_renderHost)
+        if (!sub || sub == p.run || !sub->GetRenderHost())
             continue;
-        Run* host = sub->m_renderHost;
+        Run* host = sub->GetRenderHost();
         Run* first = Run::PlainFirstChild(sub);
         Run* last = Run::PlainLastChild(sub);
         if (which == 0)

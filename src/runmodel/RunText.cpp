@@ -117,8 +117,11 @@ std::int64_t RunText::InsertText(std::int64_t offset, const char16_t* chars, std
         return 0;
     if (!EnsureCapacity(m_length + count))
         return 0;
-    std::memmove(m_text + offset + count, m_text + offset,
-                 static_cast<std::size_t>(m_length - offset + 1) * sizeof(char16_t));
+    if (offset == m_length)
+        m_text[offset + count] = m_text[offset]; // appending moves only the terminator
+    else
+        std::memmove(m_text + offset + count, m_text + offset,
+                     static_cast<std::size_t>(m_length - offset + 1) * sizeof(char16_t));
     std::memcpy(m_text + offset, chars, static_cast<std::size_t>(count) * sizeof(char16_t));
     m_length += count;
     m_stateFlags &= ~kTextChangedBits;

@@ -48,6 +48,32 @@ TEST(BlockPoolTest, FirstFitReusesMergedSpace)
     (void)keep;
 }
 
+TEST(BlockPoolTest, FirstFitPassesOverASmallHoleAndFreesBringTheirBlockToTheFront)
+{
+    BlockPool pool(u"test", 0x1000, 0x800);
+    void* a = pool.Alloc(16);
+    void* b = pool.Alloc(64);
+    void* c = pool.Alloc(64);
+    ASSERT_TRUE(a && b && c);
+    pool.Free(a, 16); // a 16-byte hole heads the free list
+    pool.Free(c, 64); // merges with the free tail
+    EXPECT_EQ(pool.Alloc(32), c) << "the hole is too small: the tail serves the request";
+    EXPECT_EQ(pool.Alloc(16), a) << "the hole serves a request it fits";
+
+    BlockPool two(u"test", 0x1000, 0x800);
+    void* x = two.Alloc(0x800);
+    void* y = two.Alloc(0x800); // the first block is full
+    void* z = two.Alloc(0x100); // a second block, now at the front
+    ASSERT_TRUE(x && y && z);
+    EXPECT_TRUE(two.IsBlockAtFront(z));
+    two.Free(x, 0x800);
+    EXPECT_TRUE(two.IsBlockAtFront(x)) << "the block that got space back is tried first";
+    EXPECT_EQ(two.Alloc(0x800), x);
+    two.Free(z, 0x100);
+    EXPECT_EQ(two.CountBlocks(), 1u) << "the emptied block went back to the system";
+    EXPECT_EQ(two.FreeBytesOfBlockHolding(y), 0);
+}
+
 TEST(BlockPoolTest, NearlyFullBlockLeavesTheFront)
 {
     BlockPool pool(u"test", 0x1000, 0x800);

@@ -153,8 +153,8 @@ TEST_F(RunQueriesTest, MapIntoRenderDocuments)
     ::Run* span = Build("SPAN");
     RunList* sub = factory.CreateList(kRunList, 0, nullptr, nullptr);
     builder.Append(sub, "\"r1\" \"r2\"");
-    span->m_renderSubDoc = sub;
-    sub->m_renderHost = span;
+    span->SetRenderSubDoc(sub);
+    sub->SetRenderHost(span);
     RunRange r(span, 0, span, -1, 2);
     EXPECT_TRUE(r.MapIntoRenderDocuments());
     EXPECT_EQ(r.start.run, ::Run::PlainFirstChild(sub));
@@ -162,7 +162,7 @@ TEST_F(RunQueriesTest, MapIntoRenderDocuments)
     EXPECT_EQ(r.end.run, ::Run::PlainLastChild(sub));
     EXPECT_EQ(r.end.offset, -1);
     EXPECT_EQ(GetNestedDocumentMode(), 0) << "the switch is restored";
-    span->m_renderSubDoc = nullptr;
+    span->SetRenderSubDoc(nullptr);
     factory.FreeRun(sub);
 }
 

@@ -31,8 +31,8 @@ TEST_F(RunTest, NestedDocumentModeSeesRenderSubDocuments)
     ::Run* after = ::Run::GetNextSibling(host);
     RunList* sub = factory.CreateList(kRunList, 0, nullptr, nullptr);
     builder.Append(sub, "\"r1\" \"r2\"");
-    host->m_renderSubDoc = sub;
-    sub->m_renderHost = host;
+    host->SetRenderSubDoc(sub);
+    sub->SetRenderHost(host);
 
     ::Run* r1 = ::Run::GetFirstChild(sub);
     ::Run* r2 = ::Run::GetLastChild(sub);
@@ -51,7 +51,7 @@ TEST_F(RunTest, NestedDocumentModeSeesRenderSubDocuments)
         StNestedDocumentMode nested(1);
         EXPECT_EQ(::Run::GetNextSibling(::Run::GetFirstChild(p)), after);
     }
-    host->m_renderSubDoc = nullptr;
+    host->SetRenderSubDoc(nullptr);
     factory.FreeRun(sub);
 }
 
@@ -61,14 +61,14 @@ TEST_F(RunTest, FirstChildSkipsEmptyRenderedRun)
     ::Run* p = ::Run::GetFirstChild(&root);
     ::Run* span = ::Run::GetFirstChild(p);
     RunList* sub = factory.CreateList(kRunList, 0, nullptr, nullptr);
-    span->m_renderSubDoc = sub;
-    sub->m_renderHost = span;
+    span->SetRenderSubDoc(sub);
+    sub->SetRenderHost(span);
     {
         StNestedDocumentMode nested(1);
         EXPECT_EQ(::Run::GetFirstChild(p), ::Run::GetNextSibling(span));
         EXPECT_EQ(::Run::GetLastChild(p), ::Run::GetNextSibling(span));
     }
-    span->m_renderSubDoc = nullptr;
+    span->SetRenderSubDoc(nullptr);
     factory.FreeRun(sub);
 }
 
@@ -229,4 +229,70 @@ TEST_F(RunTest, DestroyingVeryDeepTreeDoesNotRecurse)
     factory.FreeRun(clone);
     factory.FreeChildren(&root);
     EXPECT_EQ(::Run::GetFirstChild(&root), nullptr);
+}
+
+namespace
+{
+// Counts live attached-data objects, so that a run losing or double-freeing one shows.
+struct CountedData : RunAttachedData
+{
+    explicit CountedData(int& live) : live(live) { ++live; }
+    ~CountedData() override { --live; }
+    int& live;
+};
+} // namespace
+
+TEST_F(RunTest, AttachedDataIsKeptReplacedAndFreedWithTheRun)
+{
+    int live = 0;
+    ::Run* b = Build("B(\"x\")");
+    ::Run* text = ::Run::GetFirstChild(b);
+    EXPECT_EQ(text->GetScriptData(), nullptr);
+    EXPECT_FALSE(text->HasLiveHandle());
+
+    auto* first = new CountedData(live);
+    b->SetScriptData(first, false);
+    auto* second = new CountedData(live);
+    b->SetScriptData(second, true); // the first is retired, not deleted
+    EXPECT_EQ(b->GetScriptData(), second);
+    EXPECT_EQ(live, 2);
+    b->SetTableCellCache(new CountedData(live));
+    b->SetTableCellCache(new CountedData(live)); // replaces and deletes the old cache
+    b->SetSelectionData(new CountedData(live));
+    EXPECT_EQ(live, 4);
+    auto handle = std::make_shared<CountedData>(live);
+    b->SetLiveHandle(handle);
+    b->SetRenderHost(nullptr); // clearing what a run never had leaves the rest alone
+    EXPECT_EQ(b->GetLiveHandle(), handle);
+    EXPECT_EQ(b->GetTableCellCache(), b->GetTableCellCache<CountedData>());
+
+    ::Run* copy = nullptr;
+    ASSERT_EQ(factory.CloneRun(b, &copy, true, false), S_OK);
+    EXPECT_EQ(copy->GetLiveHandle(), handle) << "a clone shares the live-view link record";
+    EXPECT_EQ(copy->GetScriptData(), nullptr) << "owned data stays with its run";
+
+    factory.FreeRun(b);
+    EXPECT_EQ(live, 1) << "retired, current and cached data die with the run";
+    factory.FreeRun(copy);
+    handle.reset();
+    EXPECT_EQ(live, 0);
+}
+
+TEST_F(RunTest, LinkRecordLetGoByADyingRunSeesItDead)
+{
+    struct Record : RunAttachedData
+    {
+        ~Record() override { *sawLive = IsLiveRun(run); }
+        const ::Run* run = nullptr;
+        bool* sawLive = nullptr;
+    };
+    ::Run* b = Build("B(\"x\")");
+    bool sawLive = true;
+    auto record = std::make_shared<Record>();
+    record->run = b;
+    record->sawLive = &sawLive;
+    b->SetLiveHandle(std::move(record));
+    EXPECT_TRUE(IsLiveRun(b));
+    factory.FreeRun(b);
+    EXPECT_FALSE(sawLive);
 }
