@@ -1,6 +1,7 @@
 // Placing runs in the tree: implied parents, closing and re-opening of misnested elements,
 // extra end tags and invalid markup.
 
+#include "runmodel/HTMLGenerator.h"
 #include "runmodel/HTMLParser.h"
 #include "runmodel/HTMLParserContext.h"
 #include "runmodel/NestingChecker.h"
@@ -1501,6 +1502,9 @@ std::u16string HTMLParserContext::WriteStartTag(const Run* run)
     }
     if (!run->IsElement() && run->m_kind != kRunObject)
         return u"{unknown markup}";
+    // A CDATA section is an element only inside the tree; its markup is the section's opening.
+    if (run->HasProperty(genattr::XML_CDATA_TAG))
+        return u"<![CDATA[";
     std::u16string out = u"<";
     const char16_t* written = run->GetProperty(attrid::ORIG_START_TAG_NAME);
     out += written ? written : DisplayName(run->GetTagId(), false);

@@ -394,6 +394,7 @@ TEST_F(HTMLParserContextTest, ParseWriteParseKeepsPageAndTree)
         {"a document end tag cut short, then text after it", "<body>x</body></html<<b>y"},
         {"a body end tag moved into the text leaves no trailer to the next", "<</body <</body>"},
         {"nor its spelling", "x</body <</BODY>"},
+        {"a CDATA section where none may stand keeps its opening", "<link><![CDATA[f]]>"},
     };
     zvtest::StNoRewriting plain;
     EntityCodec codec(65001);
