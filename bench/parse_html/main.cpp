@@ -5,8 +5,13 @@
 // and ends with the tree freed. Ours decodes the bytes to UTF-16 (the text a document holds),
 // builds the run tree with the repairs off and frees it with its factory; libxml2 reads the
 // bytes with htmlReadMemory and frees the document; gumbo parses them and destroys its output.
-// Rounds of the three take turns; each figure is the median round. The peak is the growth of
-// the resident size over one round, measured in a child process.
+// Each parser runs in a process of its own, one warm-up round and then timed rounds, so that it
+// meets the heap as its own last round left it: a heap another parser has just freed changes
+// the next one's speed by up to 1.7x either way (the allocator first sorts the neighbour's
+// millions of freed chunks), which would measure the neighbour rather than the parser. Batches
+// of the three take turns until a few seconds have passed, so that a busy machine weighs on all
+// three alike; each figure is the median round. The peak is the growth of the resident size
+// over one round, measured in a fresh child process.
 // The tokenizer figure reads already decoded text and builds nothing; it is for comparison only.
 // bench_parse_html --check FILE|FOLDER...: parses every file with the repairs off, writes the
 // unmodified tree back and reports each file whose text differs from its input (with the first
@@ -248,6 +253,35 @@ template <class Fn> double RoundSeconds(Fn&& run)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// One warm-up round and then `rounds` timed ones in a child process; their times in seconds,
+// or nothing if the child failed.
+template <class Fn> std::vector<double> BatchSeconds(Fn&& run, int rounds)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        run();
+        std::vector<double> times;
+        for (int i = 0; i < rounds; ++i)
+            times.push_back(RoundSeconds(run));
+        const auto bytes = static_cast<ssize_t>(times.size() * sizeof(double));
+        _exit(write(fds[1], times.data(), static_cast<std::size_t>(bytes)) == bytes ? 0 : 1);
+    }
+    close(fds[1]);
+    std::vector<double> times(static_cast<std::size_t>(rounds));
+    const auto bytes = static_cast<ssize_t>(times.size() * sizeof(double));
+    if (pid < 0 || read(fds[0], times.data(), static_cast<std::size_t>(bytes)) != bytes)
+        times.clear();
+    close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return times;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -299,27 +333,28 @@ void Compare(const std::string& label, const std::string& bytes)
     const double mb = std::max(static_cast<double>(bytes.size()) / (1024.0 * 1024.0), 1e-9);
     const Measure a{0, PeakGrowthMb(ours) / mb}, b{0, PeakGrowthMb(libxml) / mb},
         c{0, PeakGrowthMb(gumbo) / mb};
-    // Rounds of the three take turns and each figure is the median round, so that a busy
-    // machine weighs on all three alike.
+    // Batches of the three take turns, each in its own process (see the top of the file).
     std::vector<double> ra, rb, rc;
-    // The order alternates too, so that each parser follows each of the others (whose freed
-    // heap it inherits) as often.
-    const int orders[2][3] = {{0, 1, 2}, {0, 2, 1}};
+    const int orders[2][3] = {{0, 1, 2}, {2, 1, 0}};
     const auto begin = std::chrono::steady_clock::now();
-    for (std::size_t round = 0;
-         round < 1000 &&
-         (round < 4 || std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() < 3.0);
-         ++round)
+    for (std::size_t batch = 0;
+         batch < 200 &&
+         (batch < 2 || std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() < 6.0);
+         ++batch)
     {
-        for (int which : orders[round % 2])
+        for (int which : orders[batch % 2])
         {
-            if (which == 0)
-                ra.push_back(RoundSeconds(ours));
-            else if (which == 1)
-                rb.push_back(RoundSeconds(libxml));
-            else
-                rc.push_back(RoundSeconds(gumbo));
+            std::vector<double>& into = which == 0 ? ra : which == 1 ? rb : rc;
+            const std::vector<double> times = which == 0   ? BatchSeconds(ours, 3)
+                                              : which == 1 ? BatchSeconds(libxml, 3)
+                                                           : BatchSeconds(gumbo, 3);
+            into.insert(into.end(), times.begin(), times.end());
         }
+    }
+    if (ra.empty() || rb.empty() || rc.empty())
+    {
+        std::fprintf(stderr, "bench_parse_html: a measuring process failed\n");
+        return;
     }
     const double ta = mb / Median(ra), tb = mb / Median(rb), tc = mb / Median(rc),
                  tt = Throughput(bytes, tokens);
