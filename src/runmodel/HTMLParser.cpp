@@ -268,6 +268,9 @@ int HTMLParser::Parse()
     {
         m_plainAscii[c] = c > u'\r' && c != u']' && m_directives.IsOrdinary(c);
         m_valueAscii[c] = c > u'\r' && c != u'#' && c != u'&' && c != u'<' && !m_directives.CanStart(c);
+        m_attrNameAscii[c] = c > u' ' && c != u'"' && c != u'\'' && c != u'/' && c != u'=' && c != u'>' &&
+                             c != u'#' && c != u'<' &&
+                             ((m_options & NoServerMarkup) || !m_directives.CanStart(c));
     }
     State state = Text;
     m_prevState = None;
@@ -491,10 +494,39 @@ HTMLParser::State HTMLParser::MarkupText()
     }
 }
 
+bool HTMLParser::TakeRawStretch(bool entities, bool& took)
+{
+    took = false;
+    const std::u16string_view rest = DirectRest();
+    if (rest.empty())
+        return true;
+    const char16_t* const* names = entities ? m_direct->DirectAsciiEntities() : nullptr;
+    std::size_t n = 0;
+    for (; n < rest.size(); ++n)
+    {
+        const char16_t d = rest[n];
+        if (d <= u'\r' || d == u'<' || d == kEOF)
+            break;
+        if (entities && (d == u'&' || (d < 128 ? names && names[d] : m_context->HasEntityForChar(d))))
+            break;
+    }
+    if (n == 0)
+        return true;
+    bool ok = true;
+    m_consumed += m_direct->TakeDirectText(n, ok);
+    took = true;
+    return ok;
+}
+
 HTMLParser::State HTMLParser::ScriptText()
 {
     while (true)
     {
+        bool took = false;
+        if (!TakeRawStretch(false, took))
+            return Stop;
+        if (took)
+            continue;
         char16_t c = Get();
         if (c == kEOF)
             return End;
@@ -538,6 +570,11 @@ HTMLParser::State HTMLParser::RawText(bool entities)
 {
     while (true)
     {
+        bool took = false;
+        if (!TakeRawStretch(entities, took))
+            return Stop;
+        if (took)
+            continue;
         char16_t c = Get();
         if (c == kEOF)
             return End;
@@ -771,6 +808,16 @@ bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
     bool unclosed;
     while (true)
     {
+        // Units that neither end the name nor start anything are appended in place.
+        const std::u16string_view rest = DirectRest();
+        std::size_t n = 0;
+        while (n < rest.size() && (rest[n] < 128 ? m_attrNameAscii[rest[n]] : rest[n] != kEOF))
+            ++n;
+        if (n > 0)
+        {
+            name.append(rest.data(), n);
+            SkipDirect(n);
+        }
         char16_t c = Get();
         if (c == kEOF || IsSpace(c) || c == u'"' || c == u'\'' || c == u'/' || c == u'=' || c == u'>')
         {

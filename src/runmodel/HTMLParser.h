@@ -142,6 +142,23 @@ private:
             m_pushBack.push_back(c);
     }
     void Unget(const std::u16string& s, std::size_t from = 0);
+    // The unread input of the context's own reader when it may be read in place (nothing given
+    // back); empty otherwise.
+    std::u16string_view DirectRest()
+    {
+        return m_direct && m_pushBack.empty() && !m_contextGone ? m_direct->PeekDirect()
+                                                                : std::u16string_view{};
+    }
+    // Passes over units of DirectRest() that hold no line end and no U+FFFF.
+    void SkipDirect(std::size_t count)
+    {
+        m_direct->SkipDirect(count);
+        m_consumed += count;
+    }
+    // Adds in place, as the unit loops of script and raw text would one by one, the units ahead up
+    // to a line end, U+FFFF, "<" or (with entities) one that may start or be a reference. False
+    // when the context stops the tokenizer; took tells whether anything was added.
+    bool TakeRawStretch(bool entities, bool& took);
     bool TryWord(const char16_t* word, bool ignoreCase, bool consume);
     // Whether the word occurs anywhere in the rest of the input (all given back). memo is the
     // earliest position from which it is known not to occur, so repeated looks stay linear.
@@ -191,6 +208,8 @@ private:
     bool m_plainAscii[128] = {};
     // The same for attribute values, where only entities, server markup and tags mean more.
     bool m_valueAscii[128] = {};
+    // The same for attribute names (what neither ends one nor may start server markup).
+    bool m_attrNameAscii[128] = {};
     unsigned m_options;
     bool m_contextGone = false;
     IHTMLParserContext::ReadCharFn m_readChar = nullptr;

@@ -246,8 +246,10 @@ char16_t HTMLParserContext::ReadSourceChar()
 std::u16string_view HTMLParserContext::PeekDirect()
 {
     // Only this class's own reader and AddChar: a subclass may add text its own way.
+    if (m_directReading < 0)
+        m_directReading = typeid(*this) == typeid(HTMLParserContext) ? 1 : 0;
     if (readChar != &HTMLParserContext::ReadCharThunk || readObject != this || !m_readSource ||
-        m_haltedAtFFFF || typeid(*this) != typeid(HTMLParserContext))
+        m_haltedAtFFFF || !m_directReading)
         return {};
     return static_cast<TextParserSource*>(m_readSource)->Rest();
 }

@@ -191,6 +191,10 @@ public:
     static const char16_t* WarningText(int number);
 
 private:
+    // Whether the reader may be read in place: this class exactly (a subclass may add text its own
+    // way); found on the first look, -1 until then.
+    int m_directReading = -1;
+
     struct DeferredRecord
     {
         Run* awaited = nullptr;
