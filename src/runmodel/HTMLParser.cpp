@@ -55,7 +55,7 @@ inline char16_t Lower(char16_t c)
     return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
 }
 
-bool EqualsIgnoreCase(const std::u16string& a, const std::u16string& b)
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -120,7 +120,10 @@ HTMLParser::HTMLParser(IHTMLParserContext* context, unsigned options)
 HTMLParser::~HTMLParser()
 {
     if (!m_contextGone)
+    {
+        Commit();
         m_context->ClearReaderChangedCallback();
+    }
 }
 
 void HTMLParser::OnReaderChanged(IHTMLParserContext* context, void* data)
@@ -133,6 +136,38 @@ void HTMLParser::OnReaderChanged(IHTMLParserContext* context, void* data)
     }
     self->m_readChar = context->readChar;
     self->m_readObject = context->readObject;
+}
+
+void HTMLParser::Refill()
+{
+    Commit();
+    if (!m_direct || m_contextGone)
+        return;
+    const std::u16string_view rest = m_direct->PeekDirect();
+    m_win = rest.data();
+    m_winEnd = rest.data() + rest.size();
+}
+
+char16_t HTMLParser::GetSlow()
+{
+    if (m_win == m_winEnd)
+    {
+        Refill();
+        if (m_win != m_winEnd && *m_win > u'\r' && *m_win != kEOF)
+        {
+            ++m_winTaken;
+            ++m_consumed;
+            return *m_win++;
+        }
+    }
+    // Line ends and U+FFFF go through the reader, which counts lines and stops at U+FFFF.
+    Commit();
+    if (m_contextGone || !m_readChar)
+        return kEOF;
+    char16_t c = m_readChar(m_readObject);
+    if (c != kEOF)
+        ++m_consumed;
+    return c;
 }
 
 void HTMLParser::Unget(const std::u16string& s, std::size_t from)
@@ -199,6 +234,16 @@ std::u16string HTMLParser::ReadName(char16_t first, char16_t& ender)
         return name;
     }
     name.push_back(first);
+    // Name characters are never line ends or U+FFFF: those in the window are taken at once.
+    const std::u16string_view rest = DirectRest();
+    std::size_t n = 0;
+    while (n < rest.size() && IsNameChar(rest[n]))
+        ++n;
+    if (n > 0)
+    {
+        name.append(rest.data(), n);
+        SkipDirect(n);
+    }
     char16_t c = Get();
     while (true)
     {
@@ -271,9 +316,21 @@ int HTMLParser::Parse()
         m_attrNameAscii[c] = c > u' ' && c != u'"' && c != u'\'' && c != u'/' && c != u'=' && c != u'>' &&
                              c != u'#' && c != u'<' &&
                              ((m_options & NoServerMarkup) || !m_directives.CanStart(c));
+        m_textAscii[c] = m_plainAscii[c];
     }
+    m_textAsciiFor = nullptr;
     State state = Text;
     m_prevState = None;
+    // Whatever way the parse ends, the reader is left just after what was read.
+    struct CommitOnExit
+    {
+        HTMLParser& parser;
+        ~CommitOnExit()
+        {
+            if (!parser.m_contextGone)
+                parser.Commit();
+        }
+    } commitOnExit{*this};
     try
     {
         while (true)
@@ -303,7 +360,7 @@ int HTMLParser::Parse()
                 next = AttributesState();
                 break;
             case EndOfStartTag:
-                next = m_context->EndStartTag(m_trailer.c_str()) ? Text : Stop;
+                next = Ctx()->EndStartTag(m_trailer.c_str()) ? Text : Stop;
                 m_trailer.clear();
                 break;
             case Invalid:
@@ -316,7 +373,7 @@ int HTMLParser::Parse()
                 next = UnfinishedAttributeState();
                 break;
             case Stop:
-                m_context->EndOfInput();
+                Ctx()->EndOfInput();
                 return Stopped;
             case End:
                 return EndState();
@@ -329,7 +386,7 @@ int HTMLParser::Parse()
     }
     catch (const StopRun&)
     {
-        m_context->EndOfInput();
+        Ctx()->EndOfInput();
         return Stopped;
     }
     catch (const std::bad_alloc&)
@@ -346,37 +403,37 @@ int HTMLParser::EndState()
 {
     if (m_prevState == Text)
     {
-        if (!m_context->FlushText())
+        if (!Ctx()->FlushText())
         {
-            m_context->EndOfInput();
+            Ctx()->EndOfInput();
             return Stopped;
         }
-        return m_context->EndOfInput() ? EndedInText : Stopped;
+        return Ctx()->EndOfInput() ? EndedInText : Stopped;
     }
-    return m_context->EndOfInput() ? EndedInMarkup : Stopped;
+    return Ctx()->EndOfInput() ? EndedInMarkup : Stopped;
 }
 
 HTMLParser::State HTMLParser::TextState()
 {
-    if (m_context->IsMarkupContent())
+    if (Ctx()->IsMarkupContent())
         return MarkupText();
-    if (m_context->IsScriptTextContent())
+    if (Ctx()->IsScriptTextContent())
         return ScriptText();
-    if (m_context->IsRawTextContent())
+    if (Ctx()->IsRawTextContent())
         return RawText(false);
-    if (m_context->IsEntityTextContent())
+    if (Ctx()->IsEntityTextContent())
         return RawText(true);
     return Stop;
 }
 
 bool HTMLParser::ReportChar(char16_t c)
 {
-    if (m_context->HasEntityForChar(c))
+    if (Ctx()->HasEntityForChar(c))
     {
         char16_t s[2] = {c, 0};
-        return m_context->AddEntityText(s, s, -1) != 0;
+        return Ctx()->AddEntityText(s, s, -1) != 0;
     }
-    return m_context->AddChar(c) == c;
+    return Ctx()->AddChar(c) == c;
 }
 
 HTMLParser::State HTMLParser::MarkupText()
@@ -386,29 +443,35 @@ HTMLParser::State HTMLParser::MarkupText()
     int kind = 0;
     bool unclosed = false;
     auto reportDirective = [&]() {
-        if (!m_context->FlushText() ||
-            !m_context->AddDirective(kind, text.c_str(), static_cast<int>(text.size()), unclosed))
+        if (!Ctx()->FlushText() ||
+            !Ctx()->AddDirective(kind, text.c_str(), static_cast<int>(text.size()), unclosed))
             throw StopRun{};
     };
     while (true)
     {
-        if (m_direct && m_pushBack.empty() && !m_contextGone)
         {
             // A stretch of plain characters goes to the context in one call.
-            const std::u16string_view rest = m_direct->PeekDirect();
+            const std::u16string_view rest = DirectRest();
+            // The table reads nothing of the input: the window stays.
             const char16_t* const* entities = rest.empty() ? nullptr : m_direct->DirectAsciiEntities();
             std::size_t n = 0;
+            if (entities != m_textAsciiFor)
+            {
+                // The codec's tables are static: one merge per table serves the whole parse.
+                for (char16_t c = 0; c < 128; ++c)
+                    m_textAscii[c] = m_plainAscii[c] && !(entities && entities[c]);
+                m_textAsciiFor = entities;
+            }
             for (; n < rest.size(); ++n)
             {
                 const char16_t d = rest[n];
-                if (d < 128 ? !m_plainAscii[d] || (entities && entities[d])
-                            : d == kEOF || m_context->HasEntityForChar(d))
+                if (d < 128 ? !m_textAscii[d] : d == kEOF || Ctx()->HasEntityForChar(d))
                     break;
             }
             if (n > 0)
             {
                 bool ok = true;
-                m_consumed += m_direct->TakeDirectText(n, ok);
+                m_consumed += Direct()->TakeDirectText(n, ok);
                 if (!ok)
                     return Stop;
                 continue;
@@ -422,13 +485,13 @@ HTMLParser::State HTMLParser::MarkupText()
         {
             if (c == u'#')
             {
-                if (m_context->InServerExpressionContext() && ReadServerExpression(text))
+                if (Ctx()->InServerExpressionContext() && ReadServerExpression(text))
                 {
-                    m_context->FlushText();
+                    Ctx()->FlushText();
                     for (char16_t e : text)
-                        if (m_context->AddChar(e) != e)
+                        if (Ctx()->AddChar(e) != e)
                             return Stop;
-                    m_context->FlushText();
+                    Ctx()->FlushText();
                     continue;
                 }
             }
@@ -442,7 +505,7 @@ HTMLParser::State HTMLParser::MarkupText()
                 std::u16string decoded, source;
                 if (ReadEntity(decoded, source))
                 {
-                    if (!m_context->AddEntityText(decoded.c_str(), source.c_str(), -1))
+                    if (!Ctx()->AddEntityText(decoded.c_str(), source.c_str(), -1))
                         return Stop;
                     continue;
                 }
@@ -476,7 +539,7 @@ HTMLParser::State HTMLParser::MarkupText()
                     reportDirective();
                     continue;
                 }
-                if (TryWord(u"]>", false, false) && m_context->FlushText() && m_context->EndCData())
+                if (TryWord(u"]>", false, false) && Ctx()->FlushText() && Ctx()->EndCData())
                 {
                     TryWord(u"]>", false, true);
                     continue;
@@ -507,13 +570,13 @@ bool HTMLParser::TakeRawStretch(bool entities, bool& took)
         const char16_t d = rest[n];
         if (d <= u'\r' || d == u'<' || d == kEOF)
             break;
-        if (entities && (d == u'&' || (d < 128 ? names && names[d] : m_context->HasEntityForChar(d))))
+        if (entities && (d == u'&' || (d < 128 ? names && names[d] : Ctx()->HasEntityForChar(d))))
             break;
     }
     if (n == 0)
         return true;
     bool ok = true;
-    m_consumed += m_direct->TakeDirectText(n, ok);
+    m_consumed += Direct()->TakeDirectText(n, ok);
     took = true;
     return ok;
 }
@@ -535,8 +598,8 @@ HTMLParser::State HTMLParser::ScriptText()
             char16_t c2 = Get();
             if (c2 == u'/')
                 return ScriptEndTag;
-            if ((c2 == u'l' || c2 == u'L') && !(m_options & NoLockEndInScript) &&
-                m_context->InLockedRegion() && TryWord(u"x:endlock>", true, false))
+            if ((c2 == u'l' || c2 == u'L') && !(m_options & NoLockEndInScript) && Ctx()->InLockedRegion() &&
+                TryWord(u"x:endlock>", true, false))
             {
                 Unget(c2);
                 Unget(u'<');
@@ -544,24 +607,24 @@ HTMLParser::State HTMLParser::ScriptText()
                 if (!m_tagName.empty() && !LookAheadToEnd(endTag, true, m_noLockEndTagFrom))
                 {
                     Get(); // the "<" again; the marker is read as a start tag
-                    if (!m_context->FlushText())
+                    if (!Ctx()->FlushText())
                         return Stop;
-                    if (m_context->BeginEndTag(m_tagName.c_str()))
+                    if (Ctx()->BeginEndTag(m_tagName.c_str()))
                     {
                         m_tagName.clear();
-                        m_context->EndEndTag(u"");
+                        Ctx()->EndEndTag(u"");
                     }
                     return StartTag;
                 }
                 Get();
                 c2 = Get();
             }
-            if (m_context->AddChar(c) != c)
+            if (Ctx()->AddChar(c) != c)
                 return Stop;
             Unget(c2);
             continue;
         }
-        if (m_context->AddChar(c) != c)
+        if (Ctx()->AddChar(c) != c)
             return Stop;
     }
 }
@@ -590,12 +653,12 @@ HTMLParser::State HTMLParser::RawText(bool entities)
             std::u16string decoded, source;
             if (ReadEntity(decoded, source))
             {
-                if (!m_context->AddEntityText(decoded.c_str(), source.c_str(), -1))
+                if (!Ctx()->AddEntityText(decoded.c_str(), source.c_str(), -1))
                     return Stop;
                 continue;
             }
         }
-        bool ok = entities ? ReportChar(c) : m_context->AddChar(c) == c;
+        bool ok = entities ? ReportChar(c) : Ctx()->AddChar(c) == c;
         if (!ok)
             return Stop;
     }
@@ -626,7 +689,7 @@ HTMLParser::State HTMLParser::StartTagState()
             return Invalid;
         }
     }
-    if (!m_context->FlushText() || !m_context->BeginStartTag(name.c_str()))
+    if (!Ctx()->FlushText() || !Ctx()->BeginStartTag(name.c_str()))
         return Stop;
     m_tagName = name;
     m_trailer.clear();
@@ -679,12 +742,12 @@ HTMLParser::State HTMLParser::ServerStartTag()
                 break;
             std::u16string value = text.substr(p + 1, close - p - 1);
             std::u16string source = u" " + name + u"=\"";
-            if (!m_context->SetAttribute(name.c_str(), value.c_str(), source.c_str(), u""))
+            if (!Ctx()->SetAttribute(name.c_str(), value.c_str(), source.c_str(), u""))
                 return Stop;
             pos = close + 1;
         }
         std::u16string rest = text.substr(pos);
-        if (!rest.empty() && !m_context->SetStartTagTrailer(rest.c_str()))
+        if (!rest.empty() && !Ctx()->SetStartTagTrailer(rest.c_str()))
             return Stop;
         m_trailer.clear();
         return EndOfStartTag;
@@ -701,7 +764,7 @@ HTMLParser::State HTMLParser::ServerStartTag()
         else if (c == u'"' || c == u'\'')
             quote = c;
     }
-    if (quote && m_context->EarlyEndOfFile(text.c_str()))
+    if (quote && Ctx()->EarlyEndOfFile(text.c_str()))
     {
         m_trailer = text + u"\"";
         return EndOfStartTag;
@@ -712,8 +775,8 @@ HTMLParser::State HTMLParser::ServerStartTag()
         Unget(text, gt + 1);
         text.resize(gt + 1);
     }
-    m_context->SetStartTagTrailer(text.c_str());
-    m_context->AbortStartTag(u"", 0);
+    Ctx()->SetStartTagTrailer(text.c_str());
+    Ctx()->AbortStartTag(u"", 0);
     return Text;
 }
 
@@ -824,7 +887,7 @@ bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
             ender = c;
             return !name.empty();
         }
-        if (c == u'#' && m_context->InServerExpressionContext())
+        if (c == u'#' && Ctx()->InServerExpressionContext())
         {
             if (ReadServerExpression(text))
             {
@@ -881,10 +944,9 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
     bool unclosed;
     while (true)
     {
-        if (m_direct && m_pushBack.empty() && !m_contextGone)
         {
             // A stretch of units the loop below would only append goes in at once.
-            const std::u16string_view rest = m_direct->PeekDirect();
+            const std::u16string_view rest = DirectRest();
             std::size_t n = 0;
             for (; n < rest.size(); ++n)
             {
@@ -899,8 +961,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
             {
                 value.append(rest.data(), n);
                 raw.append(rest.data(), n);
-                m_direct->SkipDirect(n);
-                m_consumed += n;
+                SkipDirect(n);
                 continue;
             }
         }
@@ -936,7 +997,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
         }
         if (c < 128 && !m_directives.IsOrdinary(c))
         {
-            if (c == u'#' && m_context->InServerExpressionContext())
+            if (c == u'#' && Ctx()->InServerExpressionContext())
             {
                 if (ReadServerExpression(text))
                 {
@@ -1043,7 +1104,7 @@ HTMLParser::State HTMLParser::AttributesState()
             }
             if (ender == u'<')
             {
-                BOOL closed = m_context->AbortStartTag(m_source.c_str(), 0);
+                BOOL closed = Ctx()->AbortStartTag(m_source.c_str(), 0);
                 Unget(u'<');
                 if (closed)
                     return Text;
@@ -1075,7 +1136,7 @@ HTMLParser::State HTMLParser::AttributesState()
         if (c != u'=')
         {
             m_source += name;
-            if (!m_context->SetAttribute(nullptr, name.c_str(), m_source.c_str(), u""))
+            if (!Ctx()->SetAttribute(nullptr, name.c_str(), m_source.c_str(), u""))
                 return Stop;
             m_source.clear();
             m_haveAttrName = false;
@@ -1088,15 +1149,15 @@ HTMLParser::State HTMLParser::AttributesState()
             Unget(ws);
             continue;
         }
-        m_source += name + ws + u"=";
+        m_source.append(name).append(ws).push_back(u'=');
         for (c = Get(); IsSpace(c); c = Get())
             m_source.push_back(c);
         if (c == kEOF)
             return UnfinishedAttribute;
         if (c == u'>')
         {
-            m_context->EmptyAttributeValue((m_source + u">").c_str());
-            if (!m_context->SetAttribute(name.c_str(), u"", m_source.c_str(), u""))
+            Ctx()->EmptyAttributeValue((m_source + u">").c_str());
+            if (!Ctx()->SetAttribute(name.c_str(), u"", m_source.c_str(), u""))
                 return Stop;
             m_trailer.clear();
             return EndOfStartTag;
@@ -1118,8 +1179,8 @@ HTMLParser::State HTMLParser::AttributesState()
             m_quote = quote;
             return UnfinishedAttribute;
         }
-        if (!m_context->SetAttribute(name.c_str(), m_value.c_str(), m_source.c_str(),
-                                     hadEntity ? m_rawValue.c_str() : u""))
+        if (!Ctx()->SetAttribute(name.c_str(), m_value.c_str(), m_source.c_str(),
+                                 hadEntity ? m_rawValue.c_str() : u""))
             return Stop;
         m_source.clear();
         m_haveAttrName = false;
@@ -1194,7 +1255,7 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
     std::u16string raw;
     if (c != kEOF && !s.empty())
     {
-        if (m_context->EarlyEndOfFile(m_attrName.c_str()))
+        if (Ctx()->EarlyEndOfFile(m_attrName.c_str()))
         {
             std::u16string trailer;
             if (c == u'>' && !s.empty() && s.back() == u'/' && !m_quote)
@@ -1203,8 +1264,8 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
                 trailer = u"/";
             }
             std::u16string value = decoded(s, raw);
-            if (name ? !m_context->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str())
-                     : !m_context->SetAttribute(nullptr, value.c_str(), m_source.c_str(), u""))
+            if (name ? !Ctx()->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str())
+                     : !Ctx()->SetAttribute(nullptr, value.c_str(), m_source.c_str(), u""))
                 return Stop;
             m_source.clear();
             if (c == u'>')
@@ -1238,11 +1299,11 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
             Unget(c);
         std::u16string value = decoded(s, raw);
         if (name || !value.empty())
-            m_context->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str());
+            Ctx()->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str());
         else if (!m_source.empty())
-            m_context->SetStartTagTrailer(m_source.c_str());
+            Ctx()->SetStartTagTrailer(m_source.c_str());
         m_source.clear();
-        m_context->AbortStartTag(u"", closeQuote);
+        Ctx()->AbortStartTag(u"", closeQuote);
         return Text;
     }
     // The input ended first, or nothing of the value was read.
@@ -1253,11 +1314,11 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
         Unget(c);
     std::u16string value = decoded(s, raw);
     if (name || !value.empty())
-        m_context->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str());
+        Ctx()->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str());
     else
         tail = m_source + tail;
     m_source.clear();
-    m_context->AbortStartTag(tail.c_str(), closeQuote);
+    Ctx()->AbortStartTag(tail.c_str(), closeQuote);
     return Text;
 }
 
@@ -1288,12 +1349,12 @@ HTMLParser::State HTMLParser::EndTagState(bool script)
         m_invalid.push_back(ender);
         return Invalid;
     }
-    if (!m_context->FlushText() || !m_context->BeginEndTag(name.c_str()))
+    if (!Ctx()->FlushText() || !Ctx()->BeginEndTag(name.c_str()))
         return Stop;
     if (ender == u'<')
         Unget(ender);
     endTagCutShort = ender == u'<';
-    BOOL ok = m_context->EndEndTag(trailer.c_str());
+    BOOL ok = Ctx()->EndEndTag(trailer.c_str());
     endTagCutShort = 0;
     return ok ? Text : Stop;
 }
@@ -1303,7 +1364,7 @@ HTMLParser::State HTMLParser::BangState()
     bool declaration = false;
     if (TryWord(u"[CDATA[", false, true))
     {
-        if (m_context->FlushText() && m_context->BeginCData())
+        if (Ctx()->FlushText() && Ctx()->BeginCData())
         {
             while (true)
             {
@@ -1315,33 +1376,32 @@ HTMLParser::State HTMLParser::BangState()
                     Unget(c);
                     return Text;
                 }
-                if (m_context->HasEntityForChar(c))
+                if (Ctx()->HasEntityForChar(c))
                 {
                     char16_t s[2] = {c, 0};
-                    m_context->AddEntityText(s, s, -1);
+                    Ctx()->AddEntityText(s, s, -1);
                 }
                 else
-                    m_context->AddChar(c);
+                    Ctx()->AddChar(c);
             }
         }
         Unget(std::u16string(u"[CDATA["));
         declaration = true;
     }
     std::u16string text;
-    if (!declaration && m_context->AllowsConditionalComments() && ReadConditionalComment(text))
+    if (!declaration && Ctx()->AllowsConditionalComments() && ReadConditionalComment(text))
     {
-        if (!m_context->FlushText() ||
-            !m_context->AddDirective(0, text.c_str(), static_cast<int>(text.size()), 0))
+        if (!Ctx()->FlushText() || !Ctx()->AddDirective(0, text.c_str(), static_cast<int>(text.size()), 0))
             return Stop;
         return Text;
     }
     auto report = [&](char16_t end) -> State {
-        if (!m_context->FlushText() ||
-            !m_context->AddDirective(0, text.c_str(), static_cast<int>(text.size()), end == kEOF))
+        if (!Ctx()->FlushText() ||
+            !Ctx()->AddDirective(0, text.c_str(), static_cast<int>(text.size()), end == kEOF))
             return Stop;
         return end == kEOF ? End : Text;
     };
-    if (m_context->xmlSyntax)
+    if (Ctx()->xmlSyntax)
     {
         const char16_t first = Get();
         Unget(first);
@@ -1369,7 +1429,7 @@ HTMLParser::State HTMLParser::BangState()
         Unget(c);
     else if (c == u'>')
     {
-        if (!m_context->FlushText() || !m_context->AddDirective(0, nullptr, 0, 0))
+        if (!Ctx()->FlushText() || !Ctx()->AddDirective(0, nullptr, 0, 0))
             return Stop;
         return Text;
     }
@@ -1734,16 +1794,14 @@ HTMLParser::State HTMLParser::XmlQuestionState()
     if (closed)
     {
         text.resize(text.size() - 2);
-        if (m_context->FlushText() &&
-            m_context->AddDirective(2, text.c_str(), static_cast<int>(text.size()), 0))
+        if (Ctx()->FlushText() && Ctx()->AddDirective(2, text.c_str(), static_cast<int>(text.size()), 0))
             return Text;
         text += u"?>";
     }
-    else if (m_context->AcceptUnclosedProcessingInstruction(text.c_str()))
+    else if (Ctx()->AcceptUnclosedProcessingInstruction(text.c_str()))
     {
         // Kept as an unclosed instruction, so that it writes back as it came.
-        if (!m_context->FlushText() ||
-            !m_context->AddDirective(2, text.c_str(), static_cast<int>(text.size()), 1))
+        if (!Ctx()->FlushText() || !Ctx()->AddDirective(2, text.c_str(), static_cast<int>(text.size()), 1))
             return Stop;
         return End;
     }
@@ -1754,16 +1812,16 @@ HTMLParser::State HTMLParser::XmlQuestionState()
 
 HTMLParser::State HTMLParser::QuestionState()
 {
-    if (m_context->xmlSyntax)
+    if (Ctx()->xmlSyntax)
         return XmlQuestionState();
     std::u16string text;
     char16_t ender;
     ReadUpToLtGt(text, ender);
     if (ender == u'>' && !text.empty() && text.back() == u'?')
     {
-        if (m_context->FlushText())
+        if (Ctx()->FlushText())
         {
-            if (m_context->AddDirective(2, text.c_str(), static_cast<int>(text.size() - 1), 0))
+            if (Ctx()->AddDirective(2, text.c_str(), static_cast<int>(text.size() - 1), 0))
                 return Text;
             Unget(ender);
             Unget(text);
@@ -1771,7 +1829,7 @@ HTMLParser::State HTMLParser::QuestionState()
             return Invalid;
         }
     }
-    if (m_context->AcceptUnclosedProcessingInstruction(text.c_str()))
+    if (Ctx()->AcceptUnclosedProcessingInstruction(text.c_str()))
     {
         if (ender == u'<')
             Unget(ender);
@@ -1785,7 +1843,7 @@ HTMLParser::State HTMLParser::QuestionState()
 
 HTMLParser::State HTMLParser::InvalidState()
 {
-    if (!m_context->IsMarkupContent())
+    if (!Ctx()->IsMarkupContent())
         return LiteralLt;
     char16_t ender;
     ReadUpToLtGt(m_invalid, ender);
@@ -1793,7 +1851,7 @@ HTMLParser::State HTMLParser::InvalidState()
         m_invalid.push_back(ender);
     else
         Unget(ender);
-    m_context->AddInvalidTag(m_invalid.c_str());
+    Ctx()->AddInvalidTag(m_invalid.c_str());
     m_invalid.clear();
     return Text;
 }
@@ -1802,7 +1860,7 @@ HTMLParser::State HTMLParser::LiteralLtState()
 {
     Unget(m_invalid);
     m_invalid.clear();
-    return m_context->AddEntityText(u"<", u"<", -1) ? Text : Stop;
+    return Ctx()->AddEntityText(u"<", u"<", -1) ? Text : Stop;
 }
 
 bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& decoded, std::size_t& used)
@@ -1844,7 +1902,7 @@ bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& dec
             return true;
         }
         char16_t mapped = 0;
-        if (m_context->MapCharCode(n, &mapped))
+        if (Ctx()->MapCharCode(n, &mapped))
             n = mapped;
         if ((n & 0xFFFF) == 0)
             return false;
@@ -1853,7 +1911,7 @@ bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& dec
     }
     char16_t ch = 0;
     const char16_t* entityName = nullptr;
-    if (!m_context->LookupEntity(name.c_str(), &ch, &entityName) || ch == 0)
+    if (!Ctx()->LookupEntity(name.c_str(), &ch, &entityName) || ch == 0)
         return false;
     used = name.size();
     if (entityName)

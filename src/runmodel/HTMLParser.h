@@ -129,12 +129,36 @@ private:
             m_pushBack.pop_back();
             return c;
         }
-        if (m_contextGone || !m_readChar)
-            return kEOF;
-        char16_t c = m_readChar(m_readObject);
-        if (c != kEOF)
+        // What the reader would hand out unchanged (no line end, no U+FFFF) is taken in place.
+        if (m_win != m_winEnd && *m_win > u'\r' && *m_win != kEOF)
+        {
+            ++m_winTaken;
             ++m_consumed;
-        return c;
+            return *m_win++;
+        }
+        return GetSlow();
+    }
+    char16_t GetSlow();
+    // Passes the units taken in place over in the context's reader and forgets the window: the
+    // context may read or change its input when called, so this comes before every call.
+    void Commit()
+    {
+        if (m_winTaken)
+        {
+            m_direct->SkipDirect(m_winTaken);
+            m_winTaken = 0;
+        }
+        m_win = m_winEnd = nullptr;
+    }
+    IHTMLParserContext* Ctx()
+    {
+        Commit();
+        return m_context;
+    }
+    IDirectText* Direct()
+    {
+        Commit();
+        return m_direct;
     }
     void Unget(char16_t c)
     {
@@ -146,13 +170,18 @@ private:
     // back); empty otherwise.
     std::u16string_view DirectRest()
     {
-        return m_direct && m_pushBack.empty() && !m_contextGone ? m_direct->PeekDirect()
-                                                                : std::u16string_view{};
+        if (!m_pushBack.empty())
+            return {};
+        if (m_win == m_winEnd)
+            Refill();
+        return {m_win, static_cast<std::size_t>(m_winEnd - m_win)};
     }
+    void Refill();
     // Passes over units of DirectRest() that hold no line end and no U+FFFF.
     void SkipDirect(std::size_t count)
     {
-        m_direct->SkipDirect(count);
+        m_win += count;
+        m_winTaken += count;
         m_consumed += count;
     }
     // Adds in place, as the unit loops of script and raw text would one by one, the units ahead up
@@ -204,12 +233,20 @@ private:
 
     IHTMLParserContext* m_context;
     IDirectText* m_direct = nullptr;
+    // The part of the reader's unread input looked at in place: units before m_win, m_winTaken of
+    // them, are taken but not yet passed over in the reader (see Commit).
+    const char16_t* m_win = nullptr;
+    const char16_t* m_winEnd = nullptr;
+    std::size_t m_winTaken = 0;
     // ASCII units text may take without a look at the directives (set when parsing starts).
     bool m_plainAscii[128] = {};
     // The same for attribute values, where only entities, server markup and tags mean more.
     bool m_valueAscii[128] = {};
     // The same for attribute names (what neither ends one nor may start server markup).
     bool m_attrNameAscii[128] = {};
+    // m_plainAscii less the units the ASCII entity table m_textAsciiFor names.
+    bool m_textAscii[128] = {};
+    const char16_t* const* m_textAsciiFor = nullptr;
     unsigned m_options;
     bool m_contextGone = false;
     IHTMLParserContext::ReadCharFn m_readChar = nullptr;
