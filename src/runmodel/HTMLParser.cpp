@@ -148,6 +148,17 @@ void HTMLParser::Refill()
     m_winEnd = rest.data() + rest.size();
 }
 
+bool HTMLParser::TakeDirect(std::size_t count)
+{
+    bool ok = true;
+    std::u16string_view rest;
+    m_consumed += Direct()->TakeDirectText(count, ok, rest);
+    // The context tells where its input stands now, which saves asking again.
+    m_win = rest.data();
+    m_winEnd = rest.data() + rest.size();
+    return ok;
+}
+
 char16_t HTMLParser::GetSlow()
 {
     if (m_win == m_winEnd)
@@ -470,9 +481,7 @@ HTMLParser::State HTMLParser::MarkupText()
             }
             if (n > 0)
             {
-                bool ok = true;
-                m_consumed += Direct()->TakeDirectText(n, ok);
-                if (!ok)
+                if (!TakeDirect(n))
                     return Stop;
                 continue;
             }
@@ -575,10 +584,8 @@ bool HTMLParser::TakeRawStretch(bool entities, bool& took)
     }
     if (n == 0)
         return true;
-    bool ok = true;
-    m_consumed += Direct()->TakeDirectText(n, ok);
     took = true;
-    return ok;
+    return TakeDirect(n);
 }
 
 HTMLParser::State HTMLParser::ScriptText()

@@ -71,8 +71,8 @@ public:
         virtual std::u16string_view PeekDirect() = 0;
         // Reads up to count units of that view and adds each as text, just as reading it and
         // AddChar would; answers how many were taken (fewer when the input changed under it).
-        // ok false: stop the tokenizer.
-        virtual std::size_t TakeDirectText(std::size_t count, bool& ok) = 0;
+        // ok false: stop the tokenizer. rest receives what PeekDirect would answer afterwards.
+        virtual std::size_t TakeDirectText(std::size_t count, bool& ok, std::u16string_view& rest) = 0;
         // Passes over count units of that view without adding them as text; the caller has
         // checked they hold no line end and no U+FFFF.
         virtual void SkipDirect(std::size_t count) = 0;
@@ -177,6 +177,8 @@ private:
         return {m_win, static_cast<std::size_t>(m_winEnd - m_win)};
     }
     void Refill();
+    // Adds count units of DirectRest() as text through the context; false to stop.
+    bool TakeDirect(std::size_t count);
     // Passes over units of DirectRest() that hold no line end and no U+FFFF.
     void SkipDirect(std::size_t count)
     {

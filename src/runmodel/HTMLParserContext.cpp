@@ -254,7 +254,7 @@ std::u16string_view HTMLParserContext::PeekDirect()
     return static_cast<TextParserSource*>(m_readSource)->Rest();
 }
 
-std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok)
+std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok, std::u16string_view& rest)
 {
     ok = true;
     auto* src = static_cast<TextParserSource*>(m_readSource);
@@ -275,12 +275,16 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok)
             if (HTMLParserContext::AddChar(c) != c)
             {
                 ok = false;
+                rest = {};
                 return taken;
             }
             // Writing text out may have changed the input: the caller reads on from there.
             if (m_readSource != src || readChar != &HTMLParserContext::ReadCharThunk || readObject != this ||
                 destroyed)
+            {
+                rest = destroyed ? std::u16string_view{} : HTMLParserContext::PeekDirect();
                 return taken;
+            }
             continue;
         }
         const std::size_t k = std::min(count - taken, room);
@@ -289,6 +293,7 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok)
         m_charCount += static_cast<std::int64_t>(k);
         taken += k;
     }
+    rest = HTMLParserContext::PeekDirect();
     return taken;
 }
 
