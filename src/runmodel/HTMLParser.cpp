@@ -239,10 +239,17 @@ bool HTMLParser::LookAheadToEnd(const std::u16string& word, bool ignoreCase, std
 std::u16string HTMLParser::ReadName(char16_t first, char16_t& ender)
 {
     std::u16string name;
+    ReadName(first, ender, name);
+    return name;
+}
+
+void HTMLParser::ReadName(char16_t first, char16_t& ender, std::u16string& name)
+{
+    name.clear();
     if (!IsNameStart(first))
     {
         ender = first;
-        return name;
+        return;
     }
     name.push_back(first);
     // Name characters are never line ends or U+FFFF: those in the window are taken at once.
@@ -273,7 +280,6 @@ std::u16string HTMLParser::ReadName(char16_t first, char16_t& ender)
         break;
     }
     ender = c;
-    return name;
 }
 
 std::u16string HTMLParser::ExtractTagName(const char16_t* tagText, int mode)
@@ -328,6 +334,9 @@ int HTMLParser::Parse()
                              c != u'#' && c != u'<' &&
                              ((m_options & NoServerMarkup) || !m_directives.CanStart(c));
         m_textAscii[c] = m_plainAscii[c];
+        m_valueStretch[0][c] = m_valueAscii[c] && c != u' ' && c != u'>' && c != u'/';
+        m_valueStretch[1][c] = m_valueAscii[c] && c != u'"';
+        m_valueStretch[2][c] = m_valueAscii[c] && c != u'\'';
     }
     m_textAsciiFor = nullptr;
     State state = Text;
@@ -674,7 +683,8 @@ HTMLParser::State HTMLParser::RawText(bool entities)
 HTMLParser::State HTMLParser::StartTagState()
 {
     char16_t ender;
-    std::u16string name = ReadName(Get(), ender);
+    std::u16string& name = m_name;
+    ReadName(Get(), ender, name);
     if (ender == kEOF)
     {
         m_invalid = name;
@@ -955,15 +965,22 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
             // A stretch of units the loop below would only append goes in at once.
             const std::u16string_view rest = DirectRest();
             std::size_t n = 0;
-            for (; n < rest.size(); ++n)
+            if (!knownOpen)
             {
-                const char16_t d = rest[n];
-                if (d < 128
-                        ? !m_valueAscii[d] || d == quote ||
-                              (!quote && (d == u' ' || d == u'>' || d == u'/')) || (knownOpen && d == u'>')
-                        : d == kEOF)
-                    break;
+                // The same test as below, from a table per quote.
+                const bool* plain = m_valueStretch[quote == u'"' ? 1 : quote == u'\'' ? 2 : 0];
+                while (n < rest.size() && (rest[n] < 128 ? plain[rest[n]] : rest[n] != kEOF))
+                    ++n;
             }
+            else
+                for (; n < rest.size(); ++n)
+                {
+                    const char16_t d = rest[n];
+                    if (d < 128 ? !m_valueAscii[d] || d == quote || (!quote && (d == u' ' || d == u'/')) ||
+                                      d == u'>'
+                                : d == kEOF)
+                        break;
+                }
             if (n > 0)
             {
                 value.append(rest.data(), n);
@@ -1332,7 +1349,8 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
 HTMLParser::State HTMLParser::EndTagState(bool script)
 {
     char16_t ender;
-    std::u16string name = ReadName(Get(), ender);
+    std::u16string& name = m_name;
+    ReadName(Get(), ender, name);
     if (name.empty() || ender == kEOF || (script && !EqualsIgnoreCase(name, m_tagName)))
     {
         Unget(ender);

@@ -223,6 +223,7 @@ private:
     void ReadServerTagRaw(std::u16string& text, bool gq, bool& ended, int depth);
     void ReadUpToLtGt(std::u16string& text, char16_t& ender);
     std::u16string ReadName(char16_t first, char16_t& ender);
+    void ReadName(char16_t first, char16_t& ender, std::u16string& name);
     char16_t ReadComment(std::u16string& text, std::u16string& stray, bool declaration);
     char16_t ReadLockAwareDeclaration(std::u16string& text, int depth);
     char16_t ReadXmlDeclaration(std::u16string& text);
@@ -244,6 +245,8 @@ private:
     bool m_plainAscii[128] = {};
     // The same for attribute values, where only entities, server markup and tags mean more.
     bool m_valueAscii[128] = {};
+    // m_valueAscii less what ends an unquoted, a double-quoted and a single-quoted value.
+    bool m_valueStretch[3][128] = {};
     // The same for attribute names (what neither ends one nor may start server markup).
     bool m_attrNameAscii[128] = {};
     // m_plainAscii less the units the ASCII entity table m_textAsciiFor names.
@@ -261,6 +264,7 @@ private:
     State m_prevState = None;
     std::u16string m_invalid;  // invalid-markup text being gathered (after "<")
     std::u16string m_tagName;  // the current start tag's name
+    std::u16string m_name;     // the name being read by a start or end tag (kept for its room)
     std::u16string m_trailer;  // the start tag's trailer
     std::u16string m_source;   // the current attribute's source text
     std::u16string m_attrName; // the current attribute's name
