@@ -1482,6 +1482,19 @@ char16_t HTMLParser::ReadComment(std::u16string& text, std::u16string& stray, bo
     bool afterSpace = false;
     while (true)
     {
+        if (commentMode && inComment)
+        {
+            // Inside the comment only "-" means more: what comes before it is taken at once.
+            const std::u16string_view rest = DirectRest();
+            std::size_t n = 0;
+            while (n < rest.size() && rest[n] > u'\r' && rest[n] != kEOF && rest[n] != u'-')
+                ++n;
+            if (n > 0)
+            {
+                text.append(rest.data(), n);
+                SkipDirect(n);
+            }
+        }
         c = Get();
         if (c == kEOF)
             return kEOF;

@@ -93,6 +93,8 @@ TEST(HTMLParserDirectText, NamesAndRawTextReadInPlaceBuildTheSameTree)
         {"dollar and at names", u"<$name$ x=1>a</$name$><@tag@>b</@tag@>"},
         {"unclosed names at the end", u"<p>text</p><abc"},
         {"unclosed script at the end", u"<p>x</p><script>if (a < b) {\n"},
+        {"comments with line ends, dashes and U+FFFF",
+         u"<!-- a\r\nb - c -- d -->x<!-- e --->y<!--\rz\uFFFF-->w<!-- open -- \n"},
         {"comment elements among comments",
          u"<!-- item 1 --><!-- #BeginEditable \"e\" -->x<!-- #EndEditable --><!-- TemplateBeginEditable "
          u"name=\"t\" -->y<!-- #TemplateEndEditable --><!---->"},
