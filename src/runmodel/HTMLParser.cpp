@@ -1105,7 +1105,8 @@ HTMLParser::State HTMLParser::AttributesState()
             return UnfinishedAttribute;
         Unget(c);
 
-        std::u16string name;
+        // Read into the member itself: it is empty unless a name was read.
+        std::u16string& name = m_attrName;
         char16_t ender;
         if (!ReadAttributeName(name, ender))
         {
@@ -1150,7 +1151,6 @@ HTMLParser::State HTMLParser::AttributesState()
             ws.push_back(c);
             c = Get();
         }
-        m_attrName = name;
         m_haveAttrName = true;
         if (c == kEOF)
         {
