@@ -835,8 +835,8 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
 {
     using namespace std::string_view_literals;
     SettleAbandonedStartTag();
-    std::u16string buffer(text ? text : u"", text ? static_cast<std::size_t>(std::max(length, 0)) : 0);
-    std::u16string_view t = buffer;
+    // The caller's text stays put for the call: read in place, copied only where kept.
+    const std::u16string_view t(text ? text : u"", text ? static_cast<std::size_t>(std::max(length, 0)) : 0);
     bool xmlDeclaration = StartsNoCase(t, u"<?xml") || StartsNoCase(t, u"xml");
     if (!m_sawPhpXmlEcho && (StartsNoCase(t, u"<?php") || StartsNoCase(t, u"php")))
     {
@@ -862,7 +862,7 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
     {
         if (m_docType && (settings.fixInvalidNesting || FindNoCase(t, u"html") != std::u16string_view::npos))
         {
-            CString declaration(buffer.c_str());
+            CString declaration(std::u16string(t).c_str());
             DeclarationProfileRef profile = FindDeclarationProfileForText(declaration);
             if (!profile)
             {
@@ -885,7 +885,7 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
     {
         CString name;
         int codePage = 0;
-        if (FindEncodingInXmlDeclaration(CString(buffer.c_str()), name, codePage))
+        if (FindEncodingInXmlDeclaration(CString(std::u16string(t).c_str()), name, codePage))
         {
             m_charsetDecided = true;
             SwitchCodePage(codePage);
@@ -990,8 +990,8 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
     if (!run)
         return 0;
     run->m_tagId = static_cast<std::uint16_t>(kind);
-    run->SetText(buffer);
-    if (run->GetText().size() != buffer.size())
+    run->SetText(t);
+    if (run->GetText().size() != t.size())
     {
         m_factory.FreeRun(run);
         return 0;
