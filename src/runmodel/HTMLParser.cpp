@@ -1986,7 +1986,7 @@ bool HTMLParser::ReadEntity(std::u16string& decoded, std::u16string& source)
     if (!semicolon)
         Unget(c);
     Unget(name, used);
-    source = u"&" + name.substr(0, used);
+    source.assign(1, u'&').append(name, 0, used);
     if (semicolon)
         source.push_back(u';');
     return true;
