@@ -959,6 +959,12 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
     std::u16string text;
     int kind;
     bool unclosed;
+    // raw is wanted only for a value with a reference or one left open: until a reference comes,
+    // it would equal value, so stretches skip it and it is copied from value when wanted.
+    auto rawFromValue = [&] {
+        if (!hadEntity)
+            raw = value;
+    };
     while (true)
     {
         {
@@ -984,7 +990,8 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
             if (n > 0)
             {
                 value.append(rest.data(), n);
-                raw.append(rest.data(), n);
+                if (hadEntity)
+                    raw.append(rest.data(), n);
                 SkipDirect(n);
                 continue;
             }
@@ -993,6 +1000,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
         if (c == kEOF)
         {
             unterminated = true;
+            rawFromValue();
             if (quote)
                 m_noQuoteFrom[quoteSlot] = std::min(m_noQuoteFrom[quoteSlot], start);
             return true;
@@ -1007,6 +1015,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
         {
             Unget(c);
             unterminated = true;
+            rawFromValue();
             return true;
         }
         if (!quote && c == u'/')
@@ -1035,6 +1044,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
                 std::u16string decoded, source;
                 if (ReadEntity(decoded, source))
                 {
+                    rawFromValue();
                     value += decoded;
                     raw += source;
                     hadEntity = true;
@@ -1050,6 +1060,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
                     Unget(c2);
                     Unget(c);
                     unterminated = true;
+                    rawFromValue();
                     return true;
                 }
                 if (server && c2 < 128 && m_directives.CanFollowLt(c2) &&

@@ -230,6 +230,7 @@ private:
     // Appends characters up to and including word; false at the end of input.
     bool ReadThrough(const char16_t* word, std::u16string& text);
     bool ReadConditionalComment(std::u16string& text);
+    // raw receives the value's source text only when it held a reference or was left open.
     bool ReadValue(char16_t quote, std::u16string& value, std::u16string& raw, bool& hadEntity,
                    bool& unterminated);
     bool ReadAttributeName(std::u16string& name, char16_t& ender);

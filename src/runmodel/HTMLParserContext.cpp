@@ -55,7 +55,8 @@ public:
     bool AtEnd() const { return m_at >= m_text.size(); }
     char16_t Peek() const { return m_text[m_at]; }
     void Skip(std::size_t count = 1) { m_at += count; }
-    std::u16string_view Rest() const { return m_text.substr(m_at); }
+    // m_at never passes the end: every skip is of units already looked at.
+    std::u16string_view Rest() const { return {m_text.data() + m_at, m_text.size() - m_at}; }
 
 private:
     std::u16string m_own;
