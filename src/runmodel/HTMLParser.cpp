@@ -328,7 +328,8 @@ int HTMLParser::Parse()
     // Line ends, "]" and whatever may start markup or a directive take the careful path.
     for (char16_t c = 0; c < 128; ++c)
     {
-        m_plainAscii[c] = c > u'\r' && c != u']' && m_directives.IsOrdinary(c);
+        m_markupAscii[c] = c == u']' || !m_directives.IsOrdinary(c);
+        m_plainAscii[c] = c > u'\r' && !m_markupAscii[c];
         m_valueAscii[c] = c > u'\r' && c != u'#' && c != u'&' && c != u'<' && !m_directives.CanStart(c);
         m_attrNameAscii[c] = c > u' ' && c != u'"' && c != u'\'' && c != u'/' && c != u'=' && c != u'>' &&
                              c != u'#' && c != u'<' &&
@@ -499,7 +500,7 @@ HTMLParser::State HTMLParser::MarkupText()
         if (c == kEOF)
             return End;
         // "]" is never ordinary here: it may end a CDATA section.
-        if (c < 128 && (c == u']' || !m_directives.IsOrdinary(c)))
+        if (c < 128 && m_markupAscii[c])
         {
             if (c == u'#')
             {

@@ -242,6 +242,8 @@ private:
     const char16_t* m_win = nullptr;
     const char16_t* m_winEnd = nullptr;
     std::size_t m_winTaken = 0;
+    // ASCII units text reads as more than text: "]" and what the directives may start.
+    bool m_markupAscii[128] = {};
     // ASCII units text may take without a look at the directives (set when parsing starts).
     bool m_plainAscii[128] = {};
     // The same for attribute values, where only entities, server markup and tags mean more.
