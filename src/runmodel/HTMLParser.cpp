@@ -476,7 +476,7 @@ HTMLParser::State HTMLParser::MarkupText()
             // The table reads nothing of the input: the window stays.
             const char16_t* const* entities = rest.empty() ? nullptr : m_direct->DirectAsciiEntities();
             std::size_t n = 0;
-            if (entities != m_textAsciiFor)
+            if (!rest.empty() && entities != m_textAsciiFor)
             {
                 // The codec's tables are static: one merge per table serves the whole parse.
                 for (char16_t c = 0; c < 128; ++c)

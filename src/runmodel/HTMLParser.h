@@ -250,7 +250,8 @@ private:
     bool m_valueAscii[128] = {};
     // m_valueAscii less what ends an unquoted, a double-quoted and a single-quoted value.
     bool m_valueStretch[3][128] = {};
-    // The same for attribute names (what neither ends one nor may start server markup).
+    // ASCII units an attribute name takes in a stretch (what neither ends one nor may start
+    // server markup).
     bool m_attrNameAscii[128] = {};
     // m_plainAscii less the units the ASCII entity table m_textAsciiFor names.
     bool m_textAscii[128] = {};
