@@ -136,6 +136,7 @@ void HTMLParser::OnReaderChanged(IHTMLParserContext* context, void* data)
     }
     self->m_readChar = context->readChar;
     self->m_readObject = context->readObject;
+    self->m_keptWinEnd = nullptr;
 }
 
 void HTMLParser::Refill()
@@ -143,9 +144,17 @@ void HTMLParser::Refill()
     Commit();
     if (!m_direct || m_contextGone)
         return;
+    if (m_keptWinEnd && m_direct->directInputChanges == m_winChanges)
+    {
+        m_winEnd = m_keptWinEnd;
+        m_keptWinEnd = nullptr;
+        return;
+    }
+    m_keptWinEnd = nullptr;
     const std::u16string_view rest = m_direct->PeekDirect();
     m_win = rest.data();
     m_winEnd = rest.data() + rest.size();
+    m_winChanges = m_direct->directInputChanges;
 }
 
 bool HTMLParser::TakeDirect(std::size_t count)
@@ -154,8 +163,11 @@ bool HTMLParser::TakeDirect(std::size_t count)
     std::u16string_view rest;
     m_consumed += Direct()->TakeDirectText(count, ok, rest);
     // The context tells where its input stands now, which saves asking again.
+    m_keptWinEnd = nullptr;
     m_win = rest.data();
     m_winEnd = rest.data() + rest.size();
+    if (!m_contextGone)
+        m_winChanges = m_direct->directInputChanges;
     return ok;
 }
 
@@ -340,6 +352,7 @@ int HTMLParser::Parse()
         m_valueStretch[2][c] = m_valueAscii[c] && c != u'\'';
     }
     m_textAsciiFor = nullptr;
+    m_keptWinEnd = nullptr;
     State state = Text;
     m_prevState = None;
     // Whatever way the parse ends, the reader is left just after what was read.

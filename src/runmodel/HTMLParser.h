@@ -2,6 +2,7 @@
 
 #include "runmodel/IHTMLParserContext.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,6 +81,11 @@ public:
         // Good until the context is next called.
         virtual const char16_t* const* DirectAsciiEntities() = 0;
 
+        // Changes whenever PeekDirect's answer may change other than by SkipDirect and
+        // TakeDirectText, so that a view taken before a call to the context stays good after it
+        // when this holds still.
+        std::uint64_t directInputChanges = 0;
+
     protected:
         ~IDirectText() = default;
     };
@@ -148,7 +154,13 @@ private:
             m_direct->SkipDirect(m_winTaken);
             m_winTaken = 0;
         }
-        m_win = m_winEnd = nullptr;
+        // The rest of the window is kept for Refill, which takes it back if the context's input
+        // held still meanwhile.
+        if (m_win != m_winEnd)
+        {
+            m_keptWinEnd = m_winEnd;
+            m_winEnd = m_win;
+        }
     }
     IHTMLParserContext* Ctx()
     {
@@ -237,11 +249,13 @@ private:
 
     IHTMLParserContext* m_context;
     IDirectText* m_direct = nullptr;
-    // The part of the reader's unread input looked at in place: units before m_win, m_winTaken of
-    // them, are taken but not yet passed over in the reader (see Commit).
+    // The part of the reader's unread input looked at in place, [m_win, m_winEnd): units before
+    // m_win, m_winTaken of them, are taken but not yet passed over in the reader (see Commit).
     const char16_t* m_win = nullptr;
     const char16_t* m_winEnd = nullptr;
     std::size_t m_winTaken = 0;
+    const char16_t* m_keptWinEnd = nullptr; // the kept window is [m_win, m_keptWinEnd)
+    std::uint64_t m_winChanges = 0;         // the context's count of input changes at the view
     // ASCII units text reads as more than text: "]" and what the directives may start.
     bool m_markupAscii[128] = {};
     // ASCII units text may take without a look at the directives (set when parsing starts).

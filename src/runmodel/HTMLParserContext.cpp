@@ -189,6 +189,7 @@ char16_t HTMLParserContext::ReadCharThunk(void* self)
             {
                 src->Skip();
                 ++context->m_charCount;
+                ++context->directInputChanges;
                 return c;
             }
         }
@@ -198,6 +199,7 @@ char16_t HTMLParserContext::ReadCharThunk(void* self)
 
 void HTMLParserContext::InstallReader()
 {
+    ++directInputChanges;
     m_readSource = m_sources.empty() ? nullptr : m_sources.back().get();
     if (m_sources.empty())
         SetCurrentHandler(nullptr, nullptr);
@@ -207,6 +209,7 @@ void HTMLParserContext::InstallReader()
 
 char16_t HTMLParserContext::ReadSourceChar()
 {
+    ++directInputChanges;
     if (!m_readSource || m_haltedAtFFFF)
         return kEndOfInput;
     auto* src = static_cast<TextParserSource*>(m_readSource);
@@ -257,6 +260,7 @@ std::u16string_view HTMLParserContext::PeekDirect()
 
 std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok, std::u16string_view& rest)
 {
+    ++directInputChanges;
     ok = true;
     auto* src = static_cast<TextParserSource*>(m_readSource);
     std::size_t taken = 0;
@@ -483,6 +487,7 @@ void HTMLParserContext::ResetState(RunList* target)
     m_lastInvalidEnd = nullptr;
     m_nextValueUnclosed = m_lastValueUnclosed = m_endCutShort = false;
     m_haltedAtFFFF = false;
+    ++directInputChanges;
     m_madeTables.clear();
     m_madeLibItem = false;
     m_targetHadRuns = Run::PlainFirstChild(target) != nullptr;
@@ -568,6 +573,7 @@ int HTMLParserContext::RunTokenizer()
         src->GetChar();
         ++m_charCount;
         m_haltedAtFFFF = false;
+        ++directInputChanges;
         BeginText();
         m_textBuffer.push_back(kEndOfInput);
         if (src->AtEnd())
@@ -578,6 +584,7 @@ int HTMLParserContext::RunTokenizer()
         }
     }
     m_haltedAtFFFF = false;
+    ++directInputChanges;
     return status < 0 ? status : 0;
 }
 

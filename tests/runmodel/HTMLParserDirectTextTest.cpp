@@ -92,6 +92,8 @@ TEST(HTMLParserDirectText, NamesAndRawTextReadInPlaceBuildTheSameTree)
         {"server markup and expressions in names", u"<a b<%= x %>c=1 d#v#e=2 <?php echo 3 ?>=4>q</a>"},
         {"dollar and at names", u"<$name$ x=1>a</$name$><@tag@>b</@tag@>"},
         {"unclosed names at the end", u"<p>text</p><abc"},
+        {"an XML declaration changing how the input is read",
+         u"<?xml version=\"1.0\"?>\r\n<p a='b'>x &amp; y\r</p><![CDATA[z<]]>w\uFFFFv<q>"},
         {"values left open, with and without references",
          u"<a t=\"a &amp; b\n<i>c</i><a u=\"x y<lx:beginlock>z<a v=\"w &lt;<q>\"q\"><a x='open"},
         {"unclosed script at the end", u"<p>x</p><script>if (a < b) {\n"},
