@@ -145,8 +145,8 @@ private:
         return GetSlow();
     }
     char16_t GetSlow();
-    // Passes the units taken in place over in the context's reader and forgets the window: the
-    // context may read or change its input when called, so this comes before every call.
+    // Passes the units taken in place over in the context's reader and sets the window aside:
+    // the context may read or change its input when called, so this comes before every call.
     void Commit()
     {
         if (m_winTaken)
