@@ -60,6 +60,12 @@ struct EntityCodec::Encode
 struct EntityCodec::Decode
 {
     std::unordered_map<std::u16string_view, Entry> byName;
+    // The map's own entries for the references pages use most, found without hashing.
+    const Entry* amp = nullptr;
+    const Entry* lt = nullptr;
+    const Entry* gt = nullptr;
+    const Entry* quot = nullptr;
+    const Entry* nbsp = nullptr;
 
     explicit Decode(std::pair<const Entry*, std::size_t> source)
     {
@@ -68,6 +74,36 @@ struct EntityCodec::Decode
             byName[e.name] = e;
         for (std::size_t i = 0; i < source.second; ++i)
             byName[source.first[i].name] = source.first[i];
+        amp = &byName.at(u"amp");
+        lt = &byName.at(u"lt");
+        gt = &byName.at(u"gt");
+        quot = &byName.at(u"quot");
+        nbsp = &byName.at(u"nbsp");
+    }
+    const Entry* Find(std::u16string_view name) const
+    {
+        using namespace std::string_view_literals;
+        switch (name.size())
+        {
+        case 2:
+            if (name == u"lt"sv)
+                return lt;
+            if (name == u"gt"sv)
+                return gt;
+            break;
+        case 3:
+            if (name == u"amp"sv)
+                return amp;
+            break;
+        case 4:
+            if (name == u"quot"sv)
+                return quot;
+            if (name == u"nbsp"sv)
+                return nbsp;
+            break;
+        }
+        auto it = byName.find(name);
+        return it == byName.end() ? nullptr : &it->second;
     }
 };
 
@@ -186,8 +222,7 @@ const EntityCodec::Entry* EntityCodec::LookupEntity(const char16_t* name) const
         view.remove_suffix(1);
     if (view.empty())
         return nullptr;
-    auto it = m_decode->byName.find(view);
-    return it == m_decode->byName.end() ? nullptr : &it->second;
+    return m_decode->Find(view);
 }
 
 char16_t EntityCodec::MapNumericCharacter(std::uint32_t code) const

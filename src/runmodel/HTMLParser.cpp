@@ -55,7 +55,7 @@ inline char16_t Lower(char16_t c)
     return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
 }
 
-bool EqualsIgnoreCase(const std::u16string& a, const std::u16string& b)
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -120,7 +120,10 @@ HTMLParser::HTMLParser(IHTMLParserContext* context, unsigned options)
 HTMLParser::~HTMLParser()
 {
     if (!m_contextGone)
+    {
+        Commit();
         m_context->ClearReaderChangedCallback();
+    }
 }
 
 void HTMLParser::OnReaderChanged(IHTMLParserContext* context, void* data)
@@ -133,6 +136,61 @@ void HTMLParser::OnReaderChanged(IHTMLParserContext* context, void* data)
     }
     self->m_readChar = context->readChar;
     self->m_readObject = context->readObject;
+    self->m_keptWinEnd = nullptr;
+}
+
+void HTMLParser::Refill()
+{
+    Commit();
+    if (!m_direct || m_contextGone)
+        return;
+    if (m_keptWinEnd && m_direct->directInputChanges == m_winChanges)
+    {
+        m_winEnd = m_keptWinEnd;
+        m_keptWinEnd = nullptr;
+        return;
+    }
+    m_keptWinEnd = nullptr;
+    const std::u16string_view rest = m_direct->PeekDirect();
+    m_win = rest.data();
+    m_winEnd = rest.data() + rest.size();
+    m_winChanges = m_direct->directInputChanges;
+}
+
+bool HTMLParser::TakeDirect(std::size_t count)
+{
+    bool ok = true;
+    std::u16string_view rest;
+    m_consumed += Direct()->TakeDirectText(count, ok, rest);
+    // The context tells where its input stands now, which saves asking again.
+    m_keptWinEnd = nullptr;
+    m_win = rest.data();
+    m_winEnd = rest.data() + rest.size();
+    if (!m_contextGone)
+        m_winChanges = m_direct->directInputChanges;
+    return ok;
+}
+
+char16_t HTMLParser::GetSlow()
+{
+    if (m_win == m_winEnd)
+    {
+        Refill();
+        if (m_win != m_winEnd && *m_win > u'\r' && *m_win != kEOF)
+        {
+            ++m_winTaken;
+            ++m_consumed;
+            return *m_win++;
+        }
+    }
+    // Line ends and U+FFFF go through the reader, which counts lines and stops at U+FFFF.
+    Commit();
+    if (m_contextGone || !m_readChar)
+        return kEOF;
+    char16_t c = m_readChar(m_readObject);
+    if (c != kEOF)
+        ++m_consumed;
+    return c;
 }
 
 void HTMLParser::Unget(const std::u16string& s, std::size_t from)
@@ -193,12 +251,29 @@ bool HTMLParser::LookAheadToEnd(const std::u16string& word, bool ignoreCase, std
 std::u16string HTMLParser::ReadName(char16_t first, char16_t& ender)
 {
     std::u16string name;
+    ReadName(first, ender, name);
+    return name;
+}
+
+void HTMLParser::ReadName(char16_t first, char16_t& ender, std::u16string& name)
+{
+    name.clear();
     if (!IsNameStart(first))
     {
         ender = first;
-        return name;
+        return;
     }
     name.push_back(first);
+    // Name characters are never line ends or U+FFFF: those in the window are taken at once.
+    const std::u16string_view rest = DirectRest();
+    std::size_t n = 0;
+    while (n < rest.size() && IsNameChar(rest[n]))
+        ++n;
+    if (n > 0)
+    {
+        name.append(rest.data(), n);
+        SkipDirect(n);
+    }
     char16_t c = Get();
     while (true)
     {
@@ -217,7 +292,6 @@ std::u16string HTMLParser::ReadName(char16_t first, char16_t& ender)
         break;
     }
     ender = c;
-    return name;
 }
 
 std::u16string HTMLParser::ExtractTagName(const char16_t* tagText, int mode)
@@ -266,11 +340,31 @@ int HTMLParser::Parse()
     // Line ends, "]" and whatever may start markup or a directive take the careful path.
     for (char16_t c = 0; c < 128; ++c)
     {
-        m_plainAscii[c] = c > u'\r' && c != u']' && m_directives.IsOrdinary(c);
+        m_markupAscii[c] = c == u']' || !m_directives.IsOrdinary(c);
+        m_plainAscii[c] = c > u'\r' && !m_markupAscii[c];
         m_valueAscii[c] = c > u'\r' && c != u'#' && c != u'&' && c != u'<' && !m_directives.CanStart(c);
+        m_attrNameAscii[c] = c > u' ' && c != u'"' && c != u'\'' && c != u'/' && c != u'=' && c != u'>' &&
+                             c != u'#' && c != u'<' &&
+                             ((m_options & NoServerMarkup) || !m_directives.CanStart(c));
+        m_textAscii[c] = m_plainAscii[c];
+        m_valueStretch[0][c] = m_valueAscii[c] && c != u' ' && c != u'>' && c != u'/';
+        m_valueStretch[1][c] = m_valueAscii[c] && c != u'"';
+        m_valueStretch[2][c] = m_valueAscii[c] && c != u'\'';
     }
+    m_textAsciiFor = nullptr;
+    m_keptWinEnd = nullptr;
     State state = Text;
     m_prevState = None;
+    // Whatever way the parse ends, the reader is left just after what was read.
+    struct CommitOnExit
+    {
+        HTMLParser& parser;
+        ~CommitOnExit()
+        {
+            if (!parser.m_contextGone)
+                parser.Commit();
+        }
+    } commitOnExit{*this};
     try
     {
         while (true)
@@ -300,7 +394,7 @@ int HTMLParser::Parse()
                 next = AttributesState();
                 break;
             case EndOfStartTag:
-                next = m_context->EndStartTag(m_trailer.c_str()) ? Text : Stop;
+                next = Ctx()->EndStartTag(m_trailer.c_str()) ? Text : Stop;
                 m_trailer.clear();
                 break;
             case Invalid:
@@ -313,7 +407,7 @@ int HTMLParser::Parse()
                 next = UnfinishedAttributeState();
                 break;
             case Stop:
-                m_context->EndOfInput();
+                Ctx()->EndOfInput();
                 return Stopped;
             case End:
                 return EndState();
@@ -326,7 +420,7 @@ int HTMLParser::Parse()
     }
     catch (const StopRun&)
     {
-        m_context->EndOfInput();
+        Ctx()->EndOfInput();
         return Stopped;
     }
     catch (const std::bad_alloc&)
@@ -343,37 +437,37 @@ int HTMLParser::EndState()
 {
     if (m_prevState == Text)
     {
-        if (!m_context->FlushText())
+        if (!Ctx()->FlushText())
         {
-            m_context->EndOfInput();
+            Ctx()->EndOfInput();
             return Stopped;
         }
-        return m_context->EndOfInput() ? EndedInText : Stopped;
+        return Ctx()->EndOfInput() ? EndedInText : Stopped;
     }
-    return m_context->EndOfInput() ? EndedInMarkup : Stopped;
+    return Ctx()->EndOfInput() ? EndedInMarkup : Stopped;
 }
 
 HTMLParser::State HTMLParser::TextState()
 {
-    if (m_context->IsMarkupContent())
+    if (Ctx()->IsMarkupContent())
         return MarkupText();
-    if (m_context->IsScriptTextContent())
+    if (Ctx()->IsScriptTextContent())
         return ScriptText();
-    if (m_context->IsRawTextContent())
+    if (Ctx()->IsRawTextContent())
         return RawText(false);
-    if (m_context->IsEntityTextContent())
+    if (Ctx()->IsEntityTextContent())
         return RawText(true);
     return Stop;
 }
 
 bool HTMLParser::ReportChar(char16_t c)
 {
-    if (m_context->HasEntityForChar(c))
+    if (Ctx()->HasEntityForChar(c))
     {
         char16_t s[2] = {c, 0};
-        return m_context->AddEntityText(s, s, -1) != 0;
+        return Ctx()->AddEntityText(s, s, -1) != 0;
     }
-    return m_context->AddChar(c) == c;
+    return Ctx()->AddChar(c) == c;
 }
 
 HTMLParser::State HTMLParser::MarkupText()
@@ -383,30 +477,34 @@ HTMLParser::State HTMLParser::MarkupText()
     int kind = 0;
     bool unclosed = false;
     auto reportDirective = [&]() {
-        if (!m_context->FlushText() ||
-            !m_context->AddDirective(kind, text.c_str(), static_cast<int>(text.size()), unclosed))
+        if (!Ctx()->FlushText() ||
+            !Ctx()->AddDirective(kind, text.c_str(), static_cast<int>(text.size()), unclosed))
             throw StopRun{};
     };
     while (true)
     {
-        if (m_direct && m_pushBack.empty() && !m_contextGone)
         {
             // A stretch of plain characters goes to the context in one call.
-            const std::u16string_view rest = m_direct->PeekDirect();
+            const std::u16string_view rest = DirectRest();
+            // The table reads nothing of the input: the window stays.
             const char16_t* const* entities = rest.empty() ? nullptr : m_direct->DirectAsciiEntities();
             std::size_t n = 0;
+            if (!rest.empty() && entities != m_textAsciiFor)
+            {
+                // The codec's tables are static: one merge per table serves the whole parse.
+                for (char16_t c = 0; c < 128; ++c)
+                    m_textAscii[c] = m_plainAscii[c] && !(entities && entities[c]);
+                m_textAsciiFor = entities;
+            }
             for (; n < rest.size(); ++n)
             {
                 const char16_t d = rest[n];
-                if (d < 128 ? !m_plainAscii[d] || (entities && entities[d])
-                            : d == kEOF || m_context->HasEntityForChar(d))
+                if (d < 128 ? !m_textAscii[d] : d == kEOF || Ctx()->HasEntityForChar(d))
                     break;
             }
             if (n > 0)
             {
-                bool ok = true;
-                m_consumed += m_direct->TakeDirectText(n, ok);
-                if (!ok)
+                if (!TakeDirect(n))
                     return Stop;
                 continue;
             }
@@ -415,17 +513,17 @@ HTMLParser::State HTMLParser::MarkupText()
         if (c == kEOF)
             return End;
         // "]" is never ordinary here: it may end a CDATA section.
-        if (c < 128 && (c == u']' || !m_directives.IsOrdinary(c)))
+        if (c < 128 && m_markupAscii[c])
         {
             if (c == u'#')
             {
-                if (m_context->InServerExpressionContext() && ReadServerExpression(text))
+                if (Ctx()->InServerExpressionContext() && ReadServerExpression(text))
                 {
-                    m_context->FlushText();
+                    Ctx()->FlushText();
                     for (char16_t e : text)
-                        if (m_context->AddChar(e) != e)
+                        if (Ctx()->AddChar(e) != e)
                             return Stop;
-                    m_context->FlushText();
+                    Ctx()->FlushText();
                     continue;
                 }
             }
@@ -439,7 +537,7 @@ HTMLParser::State HTMLParser::MarkupText()
                 std::u16string decoded, source;
                 if (ReadEntity(decoded, source))
                 {
-                    if (!m_context->AddEntityText(decoded.c_str(), source.c_str(), -1))
+                    if (!Ctx()->AddEntityText(decoded.c_str(), source.c_str(), -1))
                         return Stop;
                     continue;
                 }
@@ -473,7 +571,7 @@ HTMLParser::State HTMLParser::MarkupText()
                     reportDirective();
                     continue;
                 }
-                if (TryWord(u"]>", false, false) && m_context->FlushText() && m_context->EndCData())
+                if (TryWord(u"]>", false, false) && Ctx()->FlushText() && Ctx()->EndCData())
                 {
                     TryWord(u"]>", false, true);
                     continue;
@@ -491,10 +589,37 @@ HTMLParser::State HTMLParser::MarkupText()
     }
 }
 
+bool HTMLParser::TakeRawStretch(bool entities, bool& took)
+{
+    took = false;
+    const std::u16string_view rest = DirectRest();
+    if (rest.empty())
+        return true;
+    const char16_t* const* names = entities ? m_direct->DirectAsciiEntities() : nullptr;
+    std::size_t n = 0;
+    for (; n < rest.size(); ++n)
+    {
+        const char16_t d = rest[n];
+        if (d <= u'\r' || d == u'<' || d == kEOF)
+            break;
+        if (entities && (d == u'&' || (d < 128 ? names && names[d] : Ctx()->HasEntityForChar(d))))
+            break;
+    }
+    if (n == 0)
+        return true;
+    took = true;
+    return TakeDirect(n);
+}
+
 HTMLParser::State HTMLParser::ScriptText()
 {
     while (true)
     {
+        bool took = false;
+        if (!TakeRawStretch(false, took))
+            return Stop;
+        if (took)
+            continue;
         char16_t c = Get();
         if (c == kEOF)
             return End;
@@ -503,8 +628,8 @@ HTMLParser::State HTMLParser::ScriptText()
             char16_t c2 = Get();
             if (c2 == u'/')
                 return ScriptEndTag;
-            if ((c2 == u'l' || c2 == u'L') && !(m_options & NoLockEndInScript) &&
-                m_context->InLockedRegion() && TryWord(u"x:endlock>", true, false))
+            if ((c2 == u'l' || c2 == u'L') && !(m_options & NoLockEndInScript) && Ctx()->InLockedRegion() &&
+                TryWord(u"x:endlock>", true, false))
             {
                 Unget(c2);
                 Unget(u'<');
@@ -512,24 +637,24 @@ HTMLParser::State HTMLParser::ScriptText()
                 if (!m_tagName.empty() && !LookAheadToEnd(endTag, true, m_noLockEndTagFrom))
                 {
                     Get(); // the "<" again; the marker is read as a start tag
-                    if (!m_context->FlushText())
+                    if (!Ctx()->FlushText())
                         return Stop;
-                    if (m_context->BeginEndTag(m_tagName.c_str()))
+                    if (Ctx()->BeginEndTag(m_tagName.c_str()))
                     {
                         m_tagName.clear();
-                        m_context->EndEndTag(u"");
+                        Ctx()->EndEndTag(u"");
                     }
                     return StartTag;
                 }
                 Get();
                 c2 = Get();
             }
-            if (m_context->AddChar(c) != c)
+            if (Ctx()->AddChar(c) != c)
                 return Stop;
             Unget(c2);
             continue;
         }
-        if (m_context->AddChar(c) != c)
+        if (Ctx()->AddChar(c) != c)
             return Stop;
     }
 }
@@ -538,6 +663,11 @@ HTMLParser::State HTMLParser::RawText(bool entities)
 {
     while (true)
     {
+        bool took = false;
+        if (!TakeRawStretch(entities, took))
+            return Stop;
+        if (took)
+            continue;
         char16_t c = Get();
         if (c == kEOF)
             return End;
@@ -553,12 +683,12 @@ HTMLParser::State HTMLParser::RawText(bool entities)
             std::u16string decoded, source;
             if (ReadEntity(decoded, source))
             {
-                if (!m_context->AddEntityText(decoded.c_str(), source.c_str(), -1))
+                if (!Ctx()->AddEntityText(decoded.c_str(), source.c_str(), -1))
                     return Stop;
                 continue;
             }
         }
-        bool ok = entities ? ReportChar(c) : m_context->AddChar(c) == c;
+        bool ok = entities ? ReportChar(c) : Ctx()->AddChar(c) == c;
         if (!ok)
             return Stop;
     }
@@ -567,7 +697,8 @@ HTMLParser::State HTMLParser::RawText(bool entities)
 HTMLParser::State HTMLParser::StartTagState()
 {
     char16_t ender;
-    std::u16string name = ReadName(Get(), ender);
+    std::u16string& name = m_name;
+    ReadName(Get(), ender, name);
     if (ender == kEOF)
     {
         m_invalid = name;
@@ -589,7 +720,7 @@ HTMLParser::State HTMLParser::StartTagState()
             return Invalid;
         }
     }
-    if (!m_context->FlushText() || !m_context->BeginStartTag(name.c_str()))
+    if (!Ctx()->FlushText() || !Ctx()->BeginStartTag(name.c_str()))
         return Stop;
     m_tagName = name;
     m_trailer.clear();
@@ -642,12 +773,12 @@ HTMLParser::State HTMLParser::ServerStartTag()
                 break;
             std::u16string value = text.substr(p + 1, close - p - 1);
             std::u16string source = u" " + name + u"=\"";
-            if (!m_context->SetAttribute(name.c_str(), value.c_str(), source.c_str(), u""))
+            if (!Ctx()->SetAttribute(name.c_str(), value.c_str(), source.c_str(), u""))
                 return Stop;
             pos = close + 1;
         }
         std::u16string rest = text.substr(pos);
-        if (!rest.empty() && !m_context->SetStartTagTrailer(rest.c_str()))
+        if (!rest.empty() && !Ctx()->SetStartTagTrailer(rest.c_str()))
             return Stop;
         m_trailer.clear();
         return EndOfStartTag;
@@ -664,7 +795,7 @@ HTMLParser::State HTMLParser::ServerStartTag()
         else if (c == u'"' || c == u'\'')
             quote = c;
     }
-    if (quote && m_context->EarlyEndOfFile(text.c_str()))
+    if (quote && Ctx()->EarlyEndOfFile(text.c_str()))
     {
         m_trailer = text + u"\"";
         return EndOfStartTag;
@@ -675,8 +806,8 @@ HTMLParser::State HTMLParser::ServerStartTag()
         Unget(text, gt + 1);
         text.resize(gt + 1);
     }
-    m_context->SetStartTagTrailer(text.c_str());
-    m_context->AbortStartTag(u"", 0);
+    Ctx()->SetStartTagTrailer(text.c_str());
+    Ctx()->AbortStartTag(u"", 0);
     return Text;
 }
 
@@ -771,13 +902,23 @@ bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
     bool unclosed;
     while (true)
     {
+        // Units that neither end the name nor start anything are appended in place.
+        const std::u16string_view rest = DirectRest();
+        std::size_t n = 0;
+        while (n < rest.size() && (rest[n] < 128 ? m_attrNameAscii[rest[n]] : rest[n] != kEOF))
+            ++n;
+        if (n > 0)
+        {
+            name.append(rest.data(), n);
+            SkipDirect(n);
+        }
         char16_t c = Get();
         if (c == kEOF || IsSpace(c) || c == u'"' || c == u'\'' || c == u'/' || c == u'=' || c == u'>')
         {
             ender = c;
             return !name.empty();
         }
-        if (c == u'#' && m_context->InServerExpressionContext())
+        if (c == u'#' && Ctx()->InServerExpressionContext())
         {
             if (ReadServerExpression(text))
             {
@@ -832,28 +973,40 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
     std::u16string text;
     int kind;
     bool unclosed;
+    // raw is wanted only for a value with a reference or one left open: until a reference comes,
+    // it would equal value, so stretches skip it and it is copied from value when wanted.
+    auto rawFromValue = [&] {
+        if (!hadEntity)
+            raw = value;
+    };
     while (true)
     {
-        if (m_direct && m_pushBack.empty() && !m_contextGone)
         {
             // A stretch of units the loop below would only append goes in at once.
-            const std::u16string_view rest = m_direct->PeekDirect();
+            const std::u16string_view rest = DirectRest();
             std::size_t n = 0;
-            for (; n < rest.size(); ++n)
+            if (!knownOpen)
             {
-                const char16_t d = rest[n];
-                if (d < 128
-                        ? !m_valueAscii[d] || d == quote ||
-                              (!quote && (d == u' ' || d == u'>' || d == u'/')) || (knownOpen && d == u'>')
-                        : d == kEOF)
-                    break;
+                // The same test as below, from a table per quote.
+                const bool* plain = m_valueStretch[quote == u'"' ? 1 : quote == u'\'' ? 2 : 0];
+                while (n < rest.size() && (rest[n] < 128 ? plain[rest[n]] : rest[n] != kEOF))
+                    ++n;
             }
+            else
+                for (; n < rest.size(); ++n)
+                {
+                    const char16_t d = rest[n];
+                    if (d < 128 ? !m_valueAscii[d] || d == quote || (!quote && (d == u' ' || d == u'/')) ||
+                                      d == u'>'
+                                : d == kEOF)
+                        break;
+                }
             if (n > 0)
             {
                 value.append(rest.data(), n);
-                raw.append(rest.data(), n);
-                m_direct->SkipDirect(n);
-                m_consumed += n;
+                if (hadEntity)
+                    raw.append(rest.data(), n);
+                SkipDirect(n);
                 continue;
             }
         }
@@ -861,6 +1014,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
         if (c == kEOF)
         {
             unterminated = true;
+            rawFromValue();
             if (quote)
                 m_noQuoteFrom[quoteSlot] = std::min(m_noQuoteFrom[quoteSlot], start);
             return true;
@@ -875,6 +1029,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
         {
             Unget(c);
             unterminated = true;
+            rawFromValue();
             return true;
         }
         if (!quote && c == u'/')
@@ -889,7 +1044,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
         }
         if (c < 128 && !m_directives.IsOrdinary(c))
         {
-            if (c == u'#' && m_context->InServerExpressionContext())
+            if (c == u'#' && Ctx()->InServerExpressionContext())
             {
                 if (ReadServerExpression(text))
                 {
@@ -903,6 +1058,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
                 std::u16string decoded, source;
                 if (ReadEntity(decoded, source))
                 {
+                    rawFromValue();
                     value += decoded;
                     raw += source;
                     hadEntity = true;
@@ -918,6 +1074,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
                     Unget(c2);
                     Unget(c);
                     unterminated = true;
+                    rawFromValue();
                     return true;
                 }
                 if (server && c2 < 128 && m_directives.CanFollowLt(c2) &&
@@ -973,7 +1130,8 @@ HTMLParser::State HTMLParser::AttributesState()
             return UnfinishedAttribute;
         Unget(c);
 
-        std::u16string name;
+        // Read into the member itself: it is empty unless a name was read.
+        std::u16string& name = m_attrName;
         char16_t ender;
         if (!ReadAttributeName(name, ender))
         {
@@ -996,7 +1154,7 @@ HTMLParser::State HTMLParser::AttributesState()
             }
             if (ender == u'<')
             {
-                BOOL closed = m_context->AbortStartTag(m_source.c_str(), 0);
+                BOOL closed = Ctx()->AbortStartTag(m_source.c_str(), 0);
                 Unget(u'<');
                 if (closed)
                     return Text;
@@ -1018,7 +1176,6 @@ HTMLParser::State HTMLParser::AttributesState()
             ws.push_back(c);
             c = Get();
         }
-        m_attrName = name;
         m_haveAttrName = true;
         if (c == kEOF)
         {
@@ -1028,7 +1185,7 @@ HTMLParser::State HTMLParser::AttributesState()
         if (c != u'=')
         {
             m_source += name;
-            if (!m_context->SetAttribute(nullptr, name.c_str(), m_source.c_str(), u""))
+            if (!Ctx()->SetAttribute(nullptr, name.c_str(), m_source.c_str(), u""))
                 return Stop;
             m_source.clear();
             m_haveAttrName = false;
@@ -1041,15 +1198,15 @@ HTMLParser::State HTMLParser::AttributesState()
             Unget(ws);
             continue;
         }
-        m_source += name + ws + u"=";
+        m_source.append(name).append(ws).push_back(u'=');
         for (c = Get(); IsSpace(c); c = Get())
             m_source.push_back(c);
         if (c == kEOF)
             return UnfinishedAttribute;
         if (c == u'>')
         {
-            m_context->EmptyAttributeValue((m_source + u">").c_str());
-            if (!m_context->SetAttribute(name.c_str(), u"", m_source.c_str(), u""))
+            Ctx()->EmptyAttributeValue((m_source + u">").c_str());
+            if (!Ctx()->SetAttribute(name.c_str(), u"", m_source.c_str(), u""))
                 return Stop;
             m_trailer.clear();
             return EndOfStartTag;
@@ -1071,8 +1228,8 @@ HTMLParser::State HTMLParser::AttributesState()
             m_quote = quote;
             return UnfinishedAttribute;
         }
-        if (!m_context->SetAttribute(name.c_str(), m_value.c_str(), m_source.c_str(),
-                                     hadEntity ? m_rawValue.c_str() : u""))
+        if (!Ctx()->SetAttribute(name.c_str(), m_value.c_str(), m_source.c_str(),
+                                 hadEntity ? m_rawValue.c_str() : u""))
             return Stop;
         m_source.clear();
         m_haveAttrName = false;
@@ -1147,7 +1304,7 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
     std::u16string raw;
     if (c != kEOF && !s.empty())
     {
-        if (m_context->EarlyEndOfFile(m_attrName.c_str()))
+        if (Ctx()->EarlyEndOfFile(m_attrName.c_str()))
         {
             std::u16string trailer;
             if (c == u'>' && !s.empty() && s.back() == u'/' && !m_quote)
@@ -1156,8 +1313,8 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
                 trailer = u"/";
             }
             std::u16string value = decoded(s, raw);
-            if (name ? !m_context->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str())
-                     : !m_context->SetAttribute(nullptr, value.c_str(), m_source.c_str(), u""))
+            if (name ? !Ctx()->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str())
+                     : !Ctx()->SetAttribute(nullptr, value.c_str(), m_source.c_str(), u""))
                 return Stop;
             m_source.clear();
             if (c == u'>')
@@ -1191,11 +1348,11 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
             Unget(c);
         std::u16string value = decoded(s, raw);
         if (name || !value.empty())
-            m_context->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str());
+            Ctx()->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str());
         else if (!m_source.empty())
-            m_context->SetStartTagTrailer(m_source.c_str());
+            Ctx()->SetStartTagTrailer(m_source.c_str());
         m_source.clear();
-        m_context->AbortStartTag(u"", closeQuote);
+        Ctx()->AbortStartTag(u"", closeQuote);
         return Text;
     }
     // The input ended first, or nothing of the value was read.
@@ -1206,18 +1363,19 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
         Unget(c);
     std::u16string value = decoded(s, raw);
     if (name || !value.empty())
-        m_context->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str());
+        Ctx()->SetAttribute(name, value.c_str(), m_source.c_str(), raw.c_str());
     else
         tail = m_source + tail;
     m_source.clear();
-    m_context->AbortStartTag(tail.c_str(), closeQuote);
+    Ctx()->AbortStartTag(tail.c_str(), closeQuote);
     return Text;
 }
 
 HTMLParser::State HTMLParser::EndTagState(bool script)
 {
     char16_t ender;
-    std::u16string name = ReadName(Get(), ender);
+    std::u16string& name = m_name;
+    ReadName(Get(), ender, name);
     if (name.empty() || ender == kEOF || (script && !EqualsIgnoreCase(name, m_tagName)))
     {
         Unget(ender);
@@ -1241,12 +1399,12 @@ HTMLParser::State HTMLParser::EndTagState(bool script)
         m_invalid.push_back(ender);
         return Invalid;
     }
-    if (!m_context->FlushText() || !m_context->BeginEndTag(name.c_str()))
+    if (!Ctx()->FlushText() || !Ctx()->BeginEndTag(name.c_str()))
         return Stop;
     if (ender == u'<')
         Unget(ender);
     endTagCutShort = ender == u'<';
-    BOOL ok = m_context->EndEndTag(trailer.c_str());
+    BOOL ok = Ctx()->EndEndTag(trailer.c_str());
     endTagCutShort = 0;
     return ok ? Text : Stop;
 }
@@ -1256,7 +1414,7 @@ HTMLParser::State HTMLParser::BangState()
     bool declaration = false;
     if (TryWord(u"[CDATA[", false, true))
     {
-        if (m_context->FlushText() && m_context->BeginCData())
+        if (Ctx()->FlushText() && Ctx()->BeginCData())
         {
             while (true)
             {
@@ -1268,33 +1426,32 @@ HTMLParser::State HTMLParser::BangState()
                     Unget(c);
                     return Text;
                 }
-                if (m_context->HasEntityForChar(c))
+                if (Ctx()->HasEntityForChar(c))
                 {
                     char16_t s[2] = {c, 0};
-                    m_context->AddEntityText(s, s, -1);
+                    Ctx()->AddEntityText(s, s, -1);
                 }
                 else
-                    m_context->AddChar(c);
+                    Ctx()->AddChar(c);
             }
         }
         Unget(std::u16string(u"[CDATA["));
         declaration = true;
     }
     std::u16string text;
-    if (!declaration && m_context->AllowsConditionalComments() && ReadConditionalComment(text))
+    if (!declaration && Ctx()->AllowsConditionalComments() && ReadConditionalComment(text))
     {
-        if (!m_context->FlushText() ||
-            !m_context->AddDirective(0, text.c_str(), static_cast<int>(text.size()), 0))
+        if (!Ctx()->FlushText() || !Ctx()->AddDirective(0, text.c_str(), static_cast<int>(text.size()), 0))
             return Stop;
         return Text;
     }
     auto report = [&](char16_t end) -> State {
-        if (!m_context->FlushText() ||
-            !m_context->AddDirective(0, text.c_str(), static_cast<int>(text.size()), end == kEOF))
+        if (!Ctx()->FlushText() ||
+            !Ctx()->AddDirective(0, text.c_str(), static_cast<int>(text.size()), end == kEOF))
             return Stop;
         return end == kEOF ? End : Text;
     };
-    if (m_context->xmlSyntax)
+    if (Ctx()->xmlSyntax)
     {
         const char16_t first = Get();
         Unget(first);
@@ -1322,7 +1479,7 @@ HTMLParser::State HTMLParser::BangState()
         Unget(c);
     else if (c == u'>')
     {
-        if (!m_context->FlushText() || !m_context->AddDirective(0, nullptr, 0, 0))
+        if (!Ctx()->FlushText() || !Ctx()->AddDirective(0, nullptr, 0, 0))
             return Stop;
         return Text;
     }
@@ -1350,6 +1507,19 @@ char16_t HTMLParser::ReadComment(std::u16string& text, std::u16string& stray, bo
     bool afterSpace = false;
     while (true)
     {
+        if (commentMode && inComment)
+        {
+            // Inside the comment only "-" means more: what comes before it is taken at once.
+            const std::u16string_view rest = DirectRest();
+            std::size_t n = 0;
+            while (n < rest.size() && rest[n] > u'\r' && rest[n] != kEOF && rest[n] != u'-')
+                ++n;
+            if (n > 0)
+            {
+                text.append(rest.data(), n);
+                SkipDirect(n);
+            }
+        }
         c = Get();
         if (c == kEOF)
             return kEOF;
@@ -1687,16 +1857,14 @@ HTMLParser::State HTMLParser::XmlQuestionState()
     if (closed)
     {
         text.resize(text.size() - 2);
-        if (m_context->FlushText() &&
-            m_context->AddDirective(2, text.c_str(), static_cast<int>(text.size()), 0))
+        if (Ctx()->FlushText() && Ctx()->AddDirective(2, text.c_str(), static_cast<int>(text.size()), 0))
             return Text;
         text += u"?>";
     }
-    else if (m_context->AcceptUnclosedProcessingInstruction(text.c_str()))
+    else if (Ctx()->AcceptUnclosedProcessingInstruction(text.c_str()))
     {
         // Kept as an unclosed instruction, so that it writes back as it came.
-        if (!m_context->FlushText() ||
-            !m_context->AddDirective(2, text.c_str(), static_cast<int>(text.size()), 1))
+        if (!Ctx()->FlushText() || !Ctx()->AddDirective(2, text.c_str(), static_cast<int>(text.size()), 1))
             return Stop;
         return End;
     }
@@ -1707,16 +1875,16 @@ HTMLParser::State HTMLParser::XmlQuestionState()
 
 HTMLParser::State HTMLParser::QuestionState()
 {
-    if (m_context->xmlSyntax)
+    if (Ctx()->xmlSyntax)
         return XmlQuestionState();
     std::u16string text;
     char16_t ender;
     ReadUpToLtGt(text, ender);
     if (ender == u'>' && !text.empty() && text.back() == u'?')
     {
-        if (m_context->FlushText())
+        if (Ctx()->FlushText())
         {
-            if (m_context->AddDirective(2, text.c_str(), static_cast<int>(text.size() - 1), 0))
+            if (Ctx()->AddDirective(2, text.c_str(), static_cast<int>(text.size() - 1), 0))
                 return Text;
             Unget(ender);
             Unget(text);
@@ -1724,7 +1892,7 @@ HTMLParser::State HTMLParser::QuestionState()
             return Invalid;
         }
     }
-    if (m_context->AcceptUnclosedProcessingInstruction(text.c_str()))
+    if (Ctx()->AcceptUnclosedProcessingInstruction(text.c_str()))
     {
         if (ender == u'<')
             Unget(ender);
@@ -1738,7 +1906,7 @@ HTMLParser::State HTMLParser::QuestionState()
 
 HTMLParser::State HTMLParser::InvalidState()
 {
-    if (!m_context->IsMarkupContent())
+    if (!Ctx()->IsMarkupContent())
         return LiteralLt;
     char16_t ender;
     ReadUpToLtGt(m_invalid, ender);
@@ -1746,7 +1914,7 @@ HTMLParser::State HTMLParser::InvalidState()
         m_invalid.push_back(ender);
     else
         Unget(ender);
-    m_context->AddInvalidTag(m_invalid.c_str());
+    Ctx()->AddInvalidTag(m_invalid.c_str());
     m_invalid.clear();
     return Text;
 }
@@ -1755,7 +1923,7 @@ HTMLParser::State HTMLParser::LiteralLtState()
 {
     Unget(m_invalid);
     m_invalid.clear();
-    return m_context->AddEntityText(u"<", u"<", -1) ? Text : Stop;
+    return Ctx()->AddEntityText(u"<", u"<", -1) ? Text : Stop;
 }
 
 bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& decoded, std::size_t& used)
@@ -1797,7 +1965,7 @@ bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& dec
             return true;
         }
         char16_t mapped = 0;
-        if (m_context->MapCharCode(n, &mapped))
+        if (Ctx()->MapCharCode(n, &mapped))
             n = mapped;
         if ((n & 0xFFFF) == 0)
             return false;
@@ -1806,7 +1974,7 @@ bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& dec
     }
     char16_t ch = 0;
     const char16_t* entityName = nullptr;
-    if (!m_context->LookupEntity(name.c_str(), &ch, &entityName) || ch == 0)
+    if (!Ctx()->LookupEntity(name.c_str(), &ch, &entityName) || ch == 0)
         return false;
     used = name.size();
     if (entityName)
@@ -1843,7 +2011,7 @@ bool HTMLParser::ReadEntity(std::u16string& decoded, std::u16string& source)
     if (!semicolon)
         Unget(c);
     Unget(name, used);
-    source = u"&" + name.substr(0, used);
+    source.assign(1, u'&').append(name, 0, used);
     if (semicolon)
         source.push_back(u';');
     return true;

@@ -2,6 +2,7 @@
 
 #include "runmodel/IHTMLParserContext.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -71,14 +72,19 @@ public:
         virtual std::u16string_view PeekDirect() = 0;
         // Reads up to count units of that view and adds each as text, just as reading it and
         // AddChar would; answers how many were taken (fewer when the input changed under it).
-        // ok false: stop the tokenizer.
-        virtual std::size_t TakeDirectText(std::size_t count, bool& ok) = 0;
+        // ok false: stop the tokenizer. rest receives what PeekDirect would answer afterwards.
+        virtual std::size_t TakeDirectText(std::size_t count, bool& ok, std::u16string_view& rest) = 0;
         // Passes over count units of that view without adding them as text; the caller has
         // checked they hold no line end and no U+FFFF.
         virtual void SkipDirect(std::size_t count) = 0;
         // Per ASCII unit, non-null where HasEntityForChar holds; nullptr when no unit has one.
         // Good until the context is next called.
         virtual const char16_t* const* DirectAsciiEntities() = 0;
+
+        // Changes whenever PeekDirect's answer may change other than by SkipDirect and
+        // TakeDirectText, so that a view taken before a call to the context stays good after it
+        // when this holds still.
+        std::uint64_t directInputChanges = 0;
 
     protected:
         ~IDirectText() = default;
@@ -129,12 +135,42 @@ private:
             m_pushBack.pop_back();
             return c;
         }
-        if (m_contextGone || !m_readChar)
-            return kEOF;
-        char16_t c = m_readChar(m_readObject);
-        if (c != kEOF)
+        // What the reader would hand out unchanged (no line end, no U+FFFF) is taken in place.
+        if (m_win != m_winEnd && *m_win > u'\r' && *m_win != kEOF)
+        {
+            ++m_winTaken;
             ++m_consumed;
-        return c;
+            return *m_win++;
+        }
+        return GetSlow();
+    }
+    char16_t GetSlow();
+    // Passes the units taken in place over in the context's reader and sets the window aside:
+    // the context may read or change its input when called, so this comes before every call.
+    void Commit()
+    {
+        if (m_winTaken)
+        {
+            m_direct->SkipDirect(m_winTaken);
+            m_winTaken = 0;
+        }
+        // The rest of the window is kept for Refill, which takes it back if the context's input
+        // held still meanwhile.
+        if (m_win != m_winEnd)
+        {
+            m_keptWinEnd = m_winEnd;
+            m_winEnd = m_win;
+        }
+    }
+    IHTMLParserContext* Ctx()
+    {
+        Commit();
+        return m_context;
+    }
+    IDirectText* Direct()
+    {
+        Commit();
+        return m_direct;
     }
     void Unget(char16_t c)
     {
@@ -142,6 +178,30 @@ private:
             m_pushBack.push_back(c);
     }
     void Unget(const std::u16string& s, std::size_t from = 0);
+    // The unread input of the context's own reader when it may be read in place (nothing given
+    // back); empty otherwise.
+    std::u16string_view DirectRest()
+    {
+        if (!m_pushBack.empty())
+            return {};
+        if (m_win == m_winEnd)
+            Refill();
+        return {m_win, static_cast<std::size_t>(m_winEnd - m_win)};
+    }
+    void Refill();
+    // Adds count units of DirectRest() as text through the context; false to stop.
+    bool TakeDirect(std::size_t count);
+    // Passes over units of DirectRest() that hold no line end and no U+FFFF.
+    void SkipDirect(std::size_t count)
+    {
+        m_win += count;
+        m_winTaken += count;
+        m_consumed += count;
+    }
+    // Adds in place, as the unit loops of script and raw text would one by one, the units ahead up
+    // to a line end, U+FFFF, "<" or (with entities) one that may start or be a reference. False
+    // when the context stops the tokenizer; took tells whether anything was added.
+    bool TakeRawStretch(bool entities, bool& took);
     bool TryWord(const char16_t* word, bool ignoreCase, bool consume);
     // Whether the word occurs anywhere in the rest of the input (all given back). memo is the
     // earliest position from which it is known not to occur, so repeated looks stay linear.
@@ -175,22 +235,41 @@ private:
     void ReadServerTagRaw(std::u16string& text, bool gq, bool& ended, int depth);
     void ReadUpToLtGt(std::u16string& text, char16_t& ender);
     std::u16string ReadName(char16_t first, char16_t& ender);
+    void ReadName(char16_t first, char16_t& ender, std::u16string& name);
     char16_t ReadComment(std::u16string& text, std::u16string& stray, bool declaration);
     char16_t ReadLockAwareDeclaration(std::u16string& text, int depth);
     char16_t ReadXmlDeclaration(std::u16string& text);
     // Appends characters up to and including word; false at the end of input.
     bool ReadThrough(const char16_t* word, std::u16string& text);
     bool ReadConditionalComment(std::u16string& text);
+    // raw receives the value's source text only when it held a reference or was left open.
     bool ReadValue(char16_t quote, std::u16string& value, std::u16string& raw, bool& hadEntity,
                    bool& unterminated);
     bool ReadAttributeName(std::u16string& name, char16_t& ender);
 
     IHTMLParserContext* m_context;
     IDirectText* m_direct = nullptr;
+    // The part of the reader's unread input looked at in place, [m_win, m_winEnd): units before
+    // m_win, m_winTaken of them, are taken but not yet passed over in the reader (see Commit).
+    const char16_t* m_win = nullptr;
+    const char16_t* m_winEnd = nullptr;
+    std::size_t m_winTaken = 0;
+    const char16_t* m_keptWinEnd = nullptr; // the kept window is [m_win, m_keptWinEnd)
+    std::uint64_t m_winChanges = 0;         // the context's count of input changes at the view
+    // ASCII units text reads as more than text: "]" and what the directives may start.
+    bool m_markupAscii[128] = {};
     // ASCII units text may take without a look at the directives (set when parsing starts).
     bool m_plainAscii[128] = {};
     // The same for attribute values, where only entities, server markup and tags mean more.
     bool m_valueAscii[128] = {};
+    // m_valueAscii less what ends an unquoted, a double-quoted and a single-quoted value.
+    bool m_valueStretch[3][128] = {};
+    // ASCII units an attribute name takes in a stretch (what neither ends one nor may start
+    // server markup).
+    bool m_attrNameAscii[128] = {};
+    // m_plainAscii less the units the ASCII entity table m_textAsciiFor names.
+    bool m_textAscii[128] = {};
+    const char16_t* const* m_textAsciiFor = nullptr;
     unsigned m_options;
     bool m_contextGone = false;
     IHTMLParserContext::ReadCharFn m_readChar = nullptr;
@@ -203,6 +282,7 @@ private:
     State m_prevState = None;
     std::u16string m_invalid;  // invalid-markup text being gathered (after "<")
     std::u16string m_tagName;  // the current start tag's name
+    std::u16string m_name;     // the name being read by a start or end tag (kept for its room)
     std::u16string m_trailer;  // the start tag's trailer
     std::u16string m_source;   // the current attribute's source text
     std::u16string m_attrName; // the current attribute's name

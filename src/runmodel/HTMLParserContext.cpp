@@ -55,7 +55,8 @@ public:
     bool AtEnd() const { return m_at >= m_text.size(); }
     char16_t Peek() const { return m_text[m_at]; }
     void Skip(std::size_t count = 1) { m_at += count; }
-    std::u16string_view Rest() const { return m_text.substr(m_at); }
+    // m_at never passes the end: every skip is of units already looked at.
+    std::u16string_view Rest() const { return {m_text.data() + m_at, m_text.size() - m_at}; }
 
 private:
     std::u16string m_own;
@@ -188,6 +189,7 @@ char16_t HTMLParserContext::ReadCharThunk(void* self)
             {
                 src->Skip();
                 ++context->m_charCount;
+                ++context->directInputChanges;
                 return c;
             }
         }
@@ -197,6 +199,7 @@ char16_t HTMLParserContext::ReadCharThunk(void* self)
 
 void HTMLParserContext::InstallReader()
 {
+    ++directInputChanges;
     m_readSource = m_sources.empty() ? nullptr : m_sources.back().get();
     if (m_sources.empty())
         SetCurrentHandler(nullptr, nullptr);
@@ -206,6 +209,7 @@ void HTMLParserContext::InstallReader()
 
 char16_t HTMLParserContext::ReadSourceChar()
 {
+    ++directInputChanges;
     if (!m_readSource || m_haltedAtFFFF)
         return kEndOfInput;
     auto* src = static_cast<TextParserSource*>(m_readSource);
@@ -246,14 +250,17 @@ char16_t HTMLParserContext::ReadSourceChar()
 std::u16string_view HTMLParserContext::PeekDirect()
 {
     // Only this class's own reader and AddChar: a subclass may add text its own way.
+    if (m_directReading < 0)
+        m_directReading = typeid(*this) == typeid(HTMLParserContext) ? 1 : 0;
     if (readChar != &HTMLParserContext::ReadCharThunk || readObject != this || !m_readSource ||
-        m_haltedAtFFFF || typeid(*this) != typeid(HTMLParserContext))
+        m_haltedAtFFFF || !m_directReading)
         return {};
     return static_cast<TextParserSource*>(m_readSource)->Rest();
 }
 
-std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok)
+std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok, std::u16string_view& rest)
 {
+    ++directInputChanges;
     ok = true;
     auto* src = static_cast<TextParserSource*>(m_readSource);
     std::size_t taken = 0;
@@ -273,12 +280,16 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok)
             if (HTMLParserContext::AddChar(c) != c)
             {
                 ok = false;
+                rest = {};
                 return taken;
             }
             // Writing text out may have changed the input: the caller reads on from there.
             if (m_readSource != src || readChar != &HTMLParserContext::ReadCharThunk || readObject != this ||
                 destroyed)
+            {
+                rest = destroyed ? std::u16string_view{} : HTMLParserContext::PeekDirect();
                 return taken;
+            }
             continue;
         }
         const std::size_t k = std::min(count - taken, room);
@@ -287,6 +298,7 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok)
         m_charCount += static_cast<std::int64_t>(k);
         taken += k;
     }
+    rest = HTMLParserContext::PeekDirect();
     return taken;
 }
 
@@ -475,6 +487,7 @@ void HTMLParserContext::ResetState(RunList* target)
     m_lastInvalidEnd = nullptr;
     m_nextValueUnclosed = m_lastValueUnclosed = m_endCutShort = false;
     m_haltedAtFFFF = false;
+    ++directInputChanges;
     m_madeTables.clear();
     m_madeLibItem = false;
     m_targetHadRuns = Run::PlainFirstChild(target) != nullptr;
@@ -560,6 +573,7 @@ int HTMLParserContext::RunTokenizer()
         src->GetChar();
         ++m_charCount;
         m_haltedAtFFFF = false;
+        ++directInputChanges;
         BeginText();
         m_textBuffer.push_back(kEndOfInput);
         if (src->AtEnd())
@@ -570,6 +584,7 @@ int HTMLParserContext::RunTokenizer()
         }
     }
     m_haltedAtFFFF = false;
+    ++directInputChanges;
     return status < 0 ? status : 0;
 }
 

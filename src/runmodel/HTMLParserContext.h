@@ -139,7 +139,7 @@ public:
     int GetCodePage() override;
     BOOL HasEntityForChar(char16_t ch) override;
     std::u16string_view PeekDirect() override;
-    std::size_t TakeDirectText(std::size_t count, bool& ok) override;
+    std::size_t TakeDirectText(std::size_t count, bool& ok, std::u16string_view& rest) override;
     void SkipDirect(std::size_t count) override;
     const char16_t* const* DirectAsciiEntities() override;
     BOOL LookupEntity(const char16_t* name, char16_t* ch, const char16_t** extra) override;
@@ -191,6 +191,10 @@ public:
     static const char16_t* WarningText(int number);
 
 private:
+    // Whether the reader may be read in place: this class exactly (a subclass may add text its own
+    // way); found on the first look, -1 until then.
+    int m_directReading = -1;
+
     struct DeferredRecord
     {
         Run* awaited = nullptr;

@@ -15,6 +15,7 @@
 #include "runmodel/RunModelIds.h"
 
 #include <algorithm>
+#include <array>
 
 using namespace std::string_view_literals;
 
@@ -95,6 +96,21 @@ constexpr CommentElement kCommentElements[] = {
     {u"InstanceBegin", u"LXTInstance:FileInstance", nullptr, u"InstanceEnd", true},
     {u"InstanceParam", u"LXTInstance:Param", nullptr, nullptr, true},
 };
+
+// The names of the table as views, measured once rather than at every comment.
+struct CommentElementNames
+{
+    std::u16string_view opening;
+    std::u16string_view closing;
+};
+
+constexpr auto kCommentElementNames = [] {
+    std::array<CommentElementNames, std::size(kCommentElements)> names{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = {kCommentElements[i].opening,
+                    kCommentElements[i].closing ? kCommentElements[i].closing : std::u16string_view{}};
+    return names;
+}();
 
 // One name="value" or "value" pair; position moves past it.
 bool ParseQuotedPair(std::u16string_view text, std::size_t& pos, std::u16string& source, std::u16string& name,
@@ -820,9 +836,10 @@ int HTMLParserContext::BeginCustomObject(const std::u16string& rest, const std::
 
 BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length, BOOL unclosed)
 {
+    using namespace std::string_view_literals;
     SettleAbandonedStartTag();
-    std::u16string buffer(text ? text : u"", text ? static_cast<std::size_t>(std::max(length, 0)) : 0);
-    std::u16string_view t = buffer;
+    // The caller's text stays put for the call: read in place, copied only where kept.
+    const std::u16string_view t(text ? text : u"", text ? static_cast<std::size_t>(std::max(length, 0)) : 0);
     bool xmlDeclaration = StartsNoCase(t, u"<?xml") || StartsNoCase(t, u"xml");
     if (!m_sawPhpXmlEcho && (StartsNoCase(t, u"<?php") || StartsNoCase(t, u"php")))
     {
@@ -848,7 +865,7 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
     {
         if (m_docType && (settings.fixInvalidNesting || FindNoCase(t, u"html") != std::u16string_view::npos))
         {
-            CString declaration(buffer.c_str());
+            CString declaration(std::u16string(t).c_str());
             DeclarationProfileRef profile = FindDeclarationProfileForText(declaration);
             if (!profile)
             {
@@ -871,7 +888,7 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
     {
         CString name;
         int codePage = 0;
-        if (FindEncodingInXmlDeclaration(CString(buffer.c_str()), name, codePage))
+        if (FindEncodingInXmlDeclaration(CString(std::u16string(t).c_str()), name, codePage))
         {
             m_charsetDecided = true;
             SwitchCodePage(codePage);
@@ -889,49 +906,50 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
         while (p < t.size() && ((t[p] >= u'a' && t[p] <= u'z') || (t[p] >= u'A' && t[p] <= u'Z') ||
                                 (t[p] >= u'0' && t[p] <= u'9')))
             ++p;
-        std::u16string keyword(t.substr(keyStart, p - keyStart));
-        std::u16string head = u"!" + std::u16string(t.substr(0, p));
-        std::u16string rest(t.substr(p));
-        std::u16string bare = !keyword.empty() && keyword[0] == u'#' ? keyword.substr(1) : keyword;
+        const std::u16string_view keyword = t.substr(keyStart, p - keyStart);
+        // Only the comments the program reads need the head and the rest as strings.
+        auto head = [&] { return u"!" + std::u16string(t.substr(0, p)); };
+        auto rest = [&] { return std::u16string(t.substr(p)); };
+        const std::u16string_view bare = !keyword.empty() && keyword[0] == u'#' ? keyword.substr(1) : keyword;
         int handled = 0;
         bool matched = false;
-        if (EqualsNoCase(keyword, u"#BeginLibraryItem"))
+        if (EqualsNoCase(keyword, u"#BeginLibraryItem"sv))
         {
             matched = true;
-            handled = BeginCommentElement(rest, head, tagid::LIBITEM, u"#EndLibraryItem", u"SRC");
+            handled = BeginCommentElement(rest(), head(), tagid::LIBITEM, u"#EndLibraryItem", u"SRC");
         }
-        else if (EqualsNoCase(keyword, u"#EndLibraryItem"))
+        else if (EqualsNoCase(keyword, u"#EndLibraryItem"sv))
         {
             matched = true;
-            handled = EndCommentElement(rest, head, tagid::LIBITEM);
+            handled = EndCommentElement(rest(), head(), tagid::LIBITEM);
         }
-        else if (EqualsNoCase(keyword, u"#BeginCustomObject"))
+        else if (EqualsNoCase(keyword, u"#BeginCustomObject"sv))
         {
             matched = true;
-            handled = BeginCustomObject(rest, head);
+            handled = BeginCustomObject(rest(), head());
         }
-        else if (EqualsNoCase(keyword, u"#EndCustomObject"))
+        else if (EqualsNoCase(keyword, u"#EndCustomObject"sv))
         {
             matched = true;
-            handled = EndCommentElement(rest, head, tagid::CUSTOMOBJ);
+            handled = EndCommentElement(rest(), head(), tagid::CUSTOMOBJ);
         }
-        else if (EqualsNoCase(keyword, u"Quellor"))
+        else if (EqualsNoCase(keyword, u"Quellor"sv))
         {
             matched = true;
             if (BeginStartTag(GetTagName(282)))
             {
-                SetProp(m_pending, attrid::ORIG_START_TAG_NAME, head);
+                SetProp(m_pending, attrid::ORIG_START_TAG_NAME, head());
                 SetProp(m_pending, attrid::ORIG_END_TAG_NAME, u"!-- EndQuellor");
                 SetProp(m_pending, attrid::END_TAG_TRAILER, u" --");
-                handled = EndStartTag(rest.c_str());
+                handled = EndStartTag(rest().c_str());
             }
         }
-        else if (EqualsNoCase(keyword, u"EndQuellor"))
+        else if (EqualsNoCase(keyword, u"EndQuellor"sv))
         {
             matched = true;
-            handled = EndCommentElement(rest, head, 282);
+            handled = EndCommentElement(rest(), head(), 282);
         }
-        else if (EqualsNoCase(keyword, u"ZVLayoutEmptyCell"))
+        else if (EqualsNoCase(keyword, u"ZVLayoutEmptyCell"sv))
         {
             if (m_insertion->IsTagRun() &&
                 (m_insertion->GetTagId() == tagid::TD || m_insertion->GetTagId() == tagid::TH))
@@ -941,25 +959,28 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
                 return 1;
             }
         }
-        else if (EqualsNoCase(keyword, u"ZVLayoutDefaultTable") || EqualsNoCase(keyword, u"ZVLayoutTable"))
+        else if (EqualsNoCase(keyword, u"ZVLayoutDefaultTable"sv) ||
+                 EqualsNoCase(keyword, u"ZVLayoutTable"sv))
         {
             if (m_insertion->IsTagRun() && m_insertion->GetTagId() == tagid::TABLE)
                 SetProp(m_insertion, kLayoutTable, u"1");
         }
         else
         {
-            for (const CommentElement& c : kCommentElements)
+            for (std::size_t i = 0; i < std::size(kCommentElements); ++i)
             {
+                const CommentElement& c = kCommentElements[i];
+                const CommentElementNames& names = kCommentElementNames[i];
                 bool opening =
-                    c.acceptHash ? EqualsNoCase(bare, c.opening) : EqualsNoCase(keyword, c.opening);
-                bool closing = c.closing && (c.acceptHash ? EqualsNoCase(bare, c.closing)
-                                                          : EqualsNoCase(keyword, c.closing));
+                    c.acceptHash ? EqualsNoCase(bare, names.opening) : EqualsNoCase(keyword, names.opening);
+                bool closing = c.closing && (c.acceptHash ? EqualsNoCase(bare, names.closing)
+                                                          : EqualsNoCase(keyword, names.closing));
                 if (!opening && !closing)
                     continue;
                 matched = true;
                 KERNO_TAG_ID element = LookupTagId(c.element, true);
-                handled = opening ? BeginCommentElement(rest, head, element, c.closing, c.attribute)
-                                  : EndCommentElement(rest, head, element);
+                handled = opening ? BeginCommentElement(rest(), head(), element, c.closing, c.attribute)
+                                  : EndCommentElement(rest(), head(), element);
                 break;
             }
         }
@@ -972,8 +993,8 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
     if (!run)
         return 0;
     run->m_tagId = static_cast<std::uint16_t>(kind);
-    run->SetText(buffer);
-    if (run->GetText().size() != buffer.size())
+    run->SetText(t);
+    if (run->GetText().size() != t.size())
     {
         m_factory.FreeRun(run);
         return 0;

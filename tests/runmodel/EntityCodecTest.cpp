@@ -64,8 +64,10 @@ TEST(EntityCodecTest, ReadingNamesAndNumbers)
     {
         const char16_t* name;
         int code; // 0: not found
-    } cases[] = {{u"&amp;", 38}, {u"amp;", 38}, {u"amp", 38}, {u"&;", 0},
-                 {u"", 0},       {u"AMP", 0},   {u"&", 0},    {u"Eacute", 201}};
+    } cases[] = {{u"&amp;", 38}, {u"amp;", 38},   {u"amp", 38},     {u"&;", 0},  {u"", 0},
+                 {u"AMP", 0},    {u"&", 0},       {u"Eacute", 201}, {u"lt", 60}, {u"&gt;", 62},
+                 {u"quot", 34},  {u"nbsp;", 160}, {u"LT", 0},       {u"g", 0},   {u"am", 0},
+                 {u"ampx", 0},   {u"nbs", 0},     {u"le", 8804}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));

@@ -64,3 +64,81 @@ TEST(HTMLParserDirectText, StretchesBuildTheSameTreeAsSingleUnits)
     }
 }
 } // namespace
+
+// Names, script and style bodies and the units between events are read from the same input in
+// place; line ends, U+FFFF and units that may start something else must still take the careful path.
+TEST(HTMLParserDirectText, NamesAndRawTextReadInPlaceBuildTheSameTree)
+{
+    std::u16string longScript = u"<script>";
+    for (int i = 0; i < 300; ++i)
+        longScript += u"var a = b < c && d > e; // line\n";
+    longScript += u"</script><p>after</p>";
+    struct Case
+    {
+        const char* name;
+        std::u16string html;
+    };
+    const Case cases[] = {
+        {"script with line ends, < and an end tag of another element",
+         u"<script>\nif (a < b)\r\n  document.write('</p>');\r x = '<b>';\n</script><p>t</p>"},
+        {"script longer than the text buffer", longScript},
+        {"style and title bodies",
+         u"<style>\np > a { color: red }\r\n</style><title>a &amp; b\n<i></title>x"},
+        {"textarea with entities and non-ASCII", u"<textarea>a &lt; b \u00e9 &copy;\n\u20ac</textarea>"},
+        {"U+FFFF in names, scripts and text",
+         u"<di\uFFFFv>a</div><script>x\uFFFFy</script><p cl\uFFFFass=1>z</p><a\uFFFF>"},
+        {"names split by line ends and odd units",
+         u"<p\nclass=a\r\nid=b>x</p\n><img\tsrc=c\x01alt=d><a data-x.y:z_w=1 \u00e9t\u00e9=2>e</a>"},
+        {"server markup and expressions in names", u"<a b<%= x %>c=1 d#v#e=2 <?php echo 3 ?>=4>q</a>"},
+        {"dollar and at names", u"<$name$ x=1>a</$name$><@tag@>b</@tag@>"},
+        {"unclosed names at the end", u"<p>text</p><abc"},
+        {"an XML declaration changing how the input is read",
+         u"<?xml version=\"1.0\"?>\r\n<p a='b'>x &amp; y\r</p><![CDATA[z<]]>w\uFFFFv<q>"},
+        {"values left open, with and without references",
+         u"<a t=\"a &amp; b\n<i>c</i><a u=\"x y<lx:beginlock>z<a v=\"w &lt;<q>\"q\"><a x='open"},
+        {"unclosed script at the end", u"<p>x</p><script>if (a < b) {\n"},
+        {"comments with line ends, dashes and U+FFFF",
+         u"<!-- a\r\nb - c -- d -->x<!-- e --->y<!--\rz\uFFFF-->w<!-- open -- \n"},
+        {"comment elements among comments",
+         u"<!-- item 1 --><!-- #BeginEditable \"e\" -->x<!-- #EndEditable --><!-- TemplateBeginEditable "
+         u"name=\"t\" -->y<!-- #TemplateEndEditable --><!---->"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int codePage : {65001, 1252})
+        {
+            SCOPED_TRACE(codePage);
+            EXPECT_EQ(Parse(c.html, codePage, true), Parse(c.html, codePage, false));
+        }
+    }
+}
+
+// The keywords of the program's comment elements match in any case, "#" included where allowed.
+TEST(HTMLParserDirectText, CommentKeywordsMakeTheirElements)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* html;
+        const char16_t* tagId; // as the tree description writes it
+    };
+    const Case cases[] = {
+        {"editable region", u"<!-- #BeginEditable \"e\" -->x<!-- #EndEditable -->", u" 157"},
+        {"editable region in lower case", u"<!-- #beginEDITABLE \"e\" -->x<!-- #endeditable -->", u" 157"},
+        {"template region", u"<!-- TemplateBeginEditable name=\"t\" -->y<!-- TemplateEndEditable -->",
+         u" 168"},
+        {"template region with #",
+         u"<!-- #TemplateBeginEditable name=\"t\" -->y<!-- #TemplateEndEditable -->", u" 168"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::u16string tree = Parse(c.html, 65001, true);
+        const std::u16string id = c.tagId;
+        EXPECT_TRUE(tree.find(id + u" ") != std::u16string::npos ||
+                    tree.find(id + u")") != std::u16string::npos);
+    }
+    // A comment with no keyword of the program stays a directive.
+    EXPECT_EQ(Parse(u"<!-- TemplateBeginEditables -->", 65001, true).find(u" 168"), std::u16string::npos);
+}
