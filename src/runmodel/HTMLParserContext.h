@@ -371,6 +371,26 @@ private:
         KERNO_TAG_ID tag = 0;
     };
     EndNameSlot m_endNames[128];
+
+    // The profile's spelling of a built-in attribute, asked once per attribute and pass.
+    const std::u16string& CanonicalAttrName(KERNO_ATTR_ID id);
+    // Records an attribute's source text as a property (the atom of the last one is kept).
+    void RecordAttrSource(Run* run, std::int64_t id, std::u16string_view source);
+    struct AttrSpelling
+    {
+        std::u16string name;
+        bool known = false;
+        std::u16string source;        // the last source recorded
+        std::int64_t sourceAtom = -1; // its atom, a reference held here
+    };
+    AttrSpelling& AttrSpellingOf(KERNO_ATTR_ID id) // built-in ids only
+    {
+        if (m_attrSpellings.size() < kBuiltInAttrCount)
+            m_attrSpellings.resize(kBuiltInAttrCount);
+        return m_attrSpellings[id];
+    }
+    std::vector<AttrSpelling> m_attrSpellings; // by built-in attribute id
+    std::u16string m_attrSpellingOther;
 };
 
 // Parses a UTF-16 text into runs below the target with the given repairs (a whole document

@@ -358,15 +358,8 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     if ((options & kFixedAttrCase) && (tagFormatFlags & 0x20))
         options &= ~kFixedAttrCase;
     // The profile's spelling is asked for only where it decides something.
-    std::u16string canonical;
-    bool haveCanonical = false;
     auto canonicalName = [&]() -> const std::u16string& {
-        if (!haveCanonical)
-        {
-            canonical = m_profile->GetAttrName(static_cast<KERNO_ATTR_ID>(id));
-            haveCanonical = true;
-        }
-        return canonical;
+        return CanonicalAttrName(static_cast<KERNO_ATTR_ID>(id));
     };
     bool recorded = sourceText != nullptr;
     const std::u16string_view src = sourceText ? sourceText : u"";
@@ -400,7 +393,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
                 SetProp(m_pending, id, fixed);
             }
             else
-                SetProp(m_pending, id, src);
+                RecordAttrSource(m_pending, id, src);
         }
         if (translated)
             ParseTranslatedValueAttribute(valueText, m_pending);
@@ -408,7 +401,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     else
     {
         if (recorded)
-            SetProp(m_pending, id, src);
+            RecordAttrSource(m_pending, id, src);
         if ((options & kFixedAttrCase) &&
             !(val.size() > 4 && val.substr(0, 2) == u"<%" && val.substr(val.size() - 2) == u"%>"))
             stored = canonicalName();

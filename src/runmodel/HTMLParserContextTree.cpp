@@ -1253,6 +1253,44 @@ void HTMLParserContext::ReleaseWrittenNameAtoms()
     }
     ReleaseTranslatedValueAtom(m_canonicalOther.writtenAtom);
     m_canonicalOther.writtenAtom = kNoAtom;
+    for (AttrSpelling& entry : m_attrSpellings)
+    {
+        ReleaseTranslatedValueAtom(entry.sourceAtom);
+        entry.sourceAtom = kNoAtom;
+    }
+}
+
+const std::u16string& HTMLParserContext::CanonicalAttrName(KERNO_ATTR_ID id)
+{
+    if (id >= kBuiltInAttrCount)
+        return m_attrSpellingOther = m_profile->GetAttrName(id);
+    AttrSpelling& entry = AttrSpellingOf(id);
+    if (!entry.known)
+    {
+        entry.name = m_profile->GetAttrName(id);
+        entry.known = true;
+    }
+    return entry.name;
+}
+
+void HTMLParserContext::RecordAttrSource(Run* run, std::int64_t id, std::u16string_view source)
+{
+    // A page writes most attributes the same way each time: the last source of a built-in
+    // attribute keeps its atom, so repeating it stores the atom instead of interning the text.
+    if (id <= 0 || id >= static_cast<std::int64_t>(kBuiltInAttrCount))
+    {
+        SetProp(run, id, source);
+        return;
+    }
+    AttrSpelling& entry = AttrSpellingOf(static_cast<KERNO_ATTR_ID>(id));
+    if (entry.sourceAtom == kNoAtom || !SameUnits(entry.source, source))
+    {
+        ReleaseTranslatedValueAtom(entry.sourceAtom);
+        entry.sourceAtom = InternTranslatedValue(source);
+        entry.source = source;
+    }
+    if (entry.sourceAtom == kNoAtom || !SetTranslatedValueAtom(run->m_props, id, entry.sourceAtom))
+        SetProp(run, id, source);
 }
 
 HTMLParserContext::CanonicalName& HTMLParserContext::CanonicalTagName(KERNO_TAG_ID tag)
