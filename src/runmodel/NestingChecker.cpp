@@ -217,7 +217,9 @@ bool NestingChecker::ApplyRules(Run* run)
     m_current = *RecordOf(run->GetTagId(), &m_scratch);
     if (!(m_current.flags & tagflag::Transparent))
         SetModel(m_current);
-    PushAllowEntries(m_current);
+    // Most records re-allow and forbid nothing: those skip the call.
+    if (m_current.reallowed || m_current.disallowed)
+        PushAllowEntries(m_current);
     return Merge(m_inclusions, m_current.inclusions) && Merge(m_exclusions, m_current.exclusions);
 }
 
@@ -232,7 +234,8 @@ Run* NestingChecker::PopOpenTag()
         const ValidTagInfo& record = *RecordOf(run->GetTagId(), &m_scratch);
         Unmerge(m_inclusions, record.inclusions);
         Unmerge(m_exclusions, record.exclusions);
-        PopAllowEntries(record);
+        if (record.reallowed || record.disallowed)
+            PopAllowEntries(record);
     }
     Recompute();
     return run;
