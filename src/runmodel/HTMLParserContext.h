@@ -391,6 +391,12 @@ private:
     }
     std::vector<AttrSpelling> m_attrSpellings; // by built-in attribute id
     std::u16string m_attrSpellingOther;
+
+    // InsertRun's steps for a run not allowed where it stands, apart so that the common
+    // append stays small.
+    int PlaceRun(Run* run, int repair);
+    // CloseTo's steps when the element is not the innermost one (or end tags wait).
+    int CloseOuter(Run* obj, int* reason, bool isEndTag, bool mayDefer, Run** awaited);
 };
 
 // Parses a UTF-16 text into runs below the target with the given repairs (a whole document

@@ -279,6 +279,12 @@ int HTMLParserContext::InsertRun(Run* run, int repair)
     if (!xmlSyntax && runTag != tagid::A &&
         m_checker->IsChildAllowed(static_cast<std::int64_t>(GetRunContentTagId(run))))
         return AppendRun(run);
+    return PlaceRun(run, repair);
+}
+
+int HTMLParserContext::PlaceRun(Run* run, int repair)
+{
+    const KERNO_TAG_ID runTag = run->IsElement() ? run->GetTagId() : 0;
     // 1. XML documents get a dummy BODY around their content.
     if (!m_body && xmlSyntax && !(run->IsTagRun() && runTag == tagid::BODY))
     {
@@ -848,6 +854,12 @@ int HTMLParserContext::CloseTo(Run* obj, int* reason, bool isEndTag, bool mayDef
             SetProp(obj, kKeepEndTag, u"1");
         return CloseCurrent(isEndTag ? 2 : 1, true) ? 1 : 0;
     }
+    return CloseOuter(obj, reason, isEndTag, mayDefer, awaited);
+}
+
+int HTMLParserContext::CloseOuter(Run* obj, int* reason, bool isEndTag, bool mayDefer, Run** awaited)
+{
+    const bool fix = settings.fixInvalidNesting != 0;
     for (int guard = 0; guard < 1000000; ++guard)
     {
         if (!IsOpen(obj))
