@@ -397,6 +397,9 @@ private:
     int PlaceRun(Run* run, int repair);
     // CloseTo's steps when the element is not the innermost one (or end tags wait).
     int CloseOuter(Run* obj, int* reason, bool isEndTag, bool mayDefer, Run** awaited);
+    // CloseCurrent's repair of an element whose end tag may not be left out: false when it was
+    // demoted to invalid markup instead.
+    bool CloseWithoutEndTag(Run* e, bool warn);
 };
 
 // Parses a UTF-16 text into runs below the target with the given repairs (a whole document

@@ -698,6 +698,28 @@ void HTMLParserContext::CollapseCheck(Run* run)
         SetProp(run, attrid::PARA_COLLAPSIBLE, u"1");
 }
 
+bool HTMLParserContext::CloseWithoutEndTag(Run* e, bool warn)
+{
+    if (!settings.fixInvalidNesting || e->GetTagId() == tagid::LIBITEM)
+    {
+        DemoteToInvalid(e, 5);
+        if (std::find(m_awaited.begin(), m_awaited.end(), e) != m_awaited.end())
+            FlushDeferred(e);
+        return false;
+    }
+    std::u16string name = GetTagName(e->GetTagId());
+    if (IsNamedAnchor(e) || e->GetTagId() == tagid::EMBED)
+    {
+        if (settings.warnRewrite)
+            Log(e->GetTagId() == tagid::EMBED ? 9305 : 9306, name);
+        MoveChildrenAfter(e);
+    }
+    else if (settings.warnRewrite && warn)
+        Log(9308, name);
+    m_rewritten = true;
+    return true;
+}
+
 Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
 {
     Run* e = m_insertion;
@@ -710,23 +732,8 @@ Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
     if (kind == 1 && (!HasOptionalEnd(e) || (settings.fragmentInsertion && m_fragment)) &&
         !HasProp(e, attrid::OMIT_END_TAG))
     {
-        if (!settings.fixInvalidNesting || e->GetTagId() == tagid::LIBITEM)
-        {
-            DemoteToInvalid(e, 5);
-            if (std::find(m_awaited.begin(), m_awaited.end(), e) != m_awaited.end())
-                FlushDeferred(e);
+        if (!CloseWithoutEndTag(e, warn))
             return nullptr;
-        }
-        std::u16string name = GetTagName(e->GetTagId());
-        if (IsNamedAnchor(e) || e->GetTagId() == tagid::EMBED)
-        {
-            if (settings.warnRewrite)
-                Log(e->GetTagId() == tagid::EMBED ? 9305 : 9306, name);
-            MoveChildrenAfter(e);
-        }
-        else if (settings.warnRewrite && warn)
-            Log(9308, name);
-        m_rewritten = true;
         kind = 2;
     }
     if (kind == 1 || kind == 3)
