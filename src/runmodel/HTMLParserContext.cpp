@@ -507,6 +507,7 @@ int HTMLParserContext::InnerPass(RunList* target, KERNO_TAG_ID rootTag, unsigned
     m_host->ResetStyles(refreshStyles);
     ReleaseWrittenNameAtoms();
     m_canonicalTags.clear();
+    m_attrSpellings.clear();
     if (!(m_options & kKeepProfileCase))
     {
         if (m_profile->GetTagCaseWord() & 2)

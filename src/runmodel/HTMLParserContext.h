@@ -375,6 +375,35 @@ private:
         KERNO_TAG_ID tag = 0;
     };
     EndNameSlot m_endNames[128];
+
+    // The profile's spelling of a built-in attribute, asked once per attribute and pass.
+    const std::u16string& CanonicalAttrName(KERNO_ATTR_ID id);
+    // Records an attribute's source text as a property (the atom of the last one is kept).
+    void RecordAttrSource(Run* run, std::int64_t id, std::u16string_view source);
+    struct AttrSpelling
+    {
+        std::u16string name;
+        bool known = false;
+        std::u16string source;        // the last source recorded
+        std::int64_t sourceAtom = -1; // its atom, a reference held here
+    };
+    AttrSpelling& AttrSpellingOf(KERNO_ATTR_ID id) // built-in ids only
+    {
+        if (m_attrSpellings.size() < kBuiltInAttrCount)
+            m_attrSpellings.resize(kBuiltInAttrCount);
+        return m_attrSpellings[id];
+    }
+    std::vector<AttrSpelling> m_attrSpellings; // by built-in attribute id
+    std::u16string m_attrSpellingOther;
+
+    // InsertRun's steps for a run not allowed where it stands, apart so that the common
+    // append stays small.
+    int PlaceRun(Run* run, int repair);
+    // CloseTo's steps when the element is not the innermost one (or end tags wait).
+    int CloseOuter(Run* obj, int* reason, bool isEndTag, bool mayDefer, Run** awaited);
+    // CloseCurrent's repair of an element whose end tag may not be left out: false when it was
+    // demoted to invalid markup instead.
+    bool CloseWithoutEndTag(Run* e, bool warn);
 };
 
 // Parses a UTF-16 text into runs below the target with the given repairs (a whole document

@@ -369,20 +369,20 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     }
     if (id <= 0)
         return 0;
-    const std::uint32_t tagFormatFlags = CanonicalTagName(m_pending->GetTagId()).flags;
+    // Entries already asked this pass are read without the call.
+    const KERNO_TAG_ID pendingTag = m_pending->GetTagId();
+    const std::uint32_t tagFormatFlags =
+        pendingTag < m_canonicalTags.size() && m_canonicalTags[pendingTag].known
+            ? m_canonicalTags[pendingTag].flags
+            : CanonicalTagName(pendingTag).flags;
     unsigned options = m_options;
     if ((options & kFixedAttrCase) && (tagFormatFlags & 0x20))
         options &= ~kFixedAttrCase;
     // The profile's spelling is asked for only where it decides something.
-    std::u16string canonical;
-    bool haveCanonical = false;
     auto canonicalName = [&]() -> const std::u16string& {
-        if (!haveCanonical)
-        {
-            canonical = m_profile->GetAttrName(static_cast<KERNO_ATTR_ID>(id));
-            haveCanonical = true;
-        }
-        return canonical;
+        const auto attr = static_cast<KERNO_ATTR_ID>(id);
+        return attr < m_attrSpellings.size() && m_attrSpellings[attr].known ? m_attrSpellings[attr].name
+                                                                            : CanonicalAttrName(attr);
     };
     bool recorded = sourceText != nullptr;
     const std::u16string_view src = sourceText ? sourceText : u"";
@@ -416,7 +416,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
                 SetProp(m_pending, id, fixed);
             }
             else
-                SetProp(m_pending, id, src);
+                RecordAttrSource(m_pending, id, src);
         }
         if (translated)
             ParseTranslatedValueAttribute(valueText, m_pending);
@@ -424,7 +424,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     else
     {
         if (recorded)
-            SetProp(m_pending, id, src);
+            RecordAttrSource(m_pending, id, src);
         if ((options & kFixedAttrCase) &&
             !(val.size() > 4 && val.substr(0, 2) == u"<%" && val.substr(val.size() - 2) == u"%>"))
             stored = canonicalName();

@@ -280,6 +280,12 @@ int HTMLParserContext::InsertRun(Run* run, int repair)
     if (!xmlSyntax && runTag != tagid::A &&
         m_checker->IsChildAllowed(static_cast<std::int64_t>(GetRunContentTagId(run))))
         return AppendRun(run);
+    return PlaceRun(run, repair);
+}
+
+int HTMLParserContext::PlaceRun(Run* run, int repair)
+{
+    const KERNO_TAG_ID runTag = run->IsElement() ? run->GetTagId() : 0;
     // 1. XML documents get a dummy BODY around their content.
     if (!m_body && xmlSyntax && !(run->IsTagRun() && runTag == tagid::BODY))
     {
@@ -693,6 +699,28 @@ void HTMLParserContext::CollapseCheck(Run* run)
         SetProp(run, attrid::PARA_COLLAPSIBLE, u"1");
 }
 
+bool HTMLParserContext::CloseWithoutEndTag(Run* e, bool warn)
+{
+    if (!settings.fixInvalidNesting || e->GetTagId() == tagid::LIBITEM)
+    {
+        DemoteToInvalid(e, 5);
+        if (std::find(m_awaited.begin(), m_awaited.end(), e) != m_awaited.end())
+            FlushDeferred(e);
+        return false;
+    }
+    std::u16string name = GetTagName(e->GetTagId());
+    if (IsNamedAnchor(e) || e->GetTagId() == tagid::EMBED)
+    {
+        if (settings.warnRewrite)
+            Log(e->GetTagId() == tagid::EMBED ? 9305 : 9306, name);
+        MoveChildrenAfter(e);
+    }
+    else if (settings.warnRewrite && warn)
+        Log(9308, name);
+    m_rewritten = true;
+    return true;
+}
+
 Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
 {
     Run* e = m_insertion;
@@ -705,23 +733,8 @@ Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
     if (kind == 1 && (!HasOptionalEnd(e) || (settings.fragmentInsertion && m_fragment)) &&
         !HasProp(e, attrid::OMIT_END_TAG))
     {
-        if (!settings.fixInvalidNesting || e->GetTagId() == tagid::LIBITEM)
-        {
-            DemoteToInvalid(e, 5);
-            if (std::find(m_awaited.begin(), m_awaited.end(), e) != m_awaited.end())
-                FlushDeferred(e);
+        if (!CloseWithoutEndTag(e, warn))
             return nullptr;
-        }
-        std::u16string name = GetTagName(e->GetTagId());
-        if (IsNamedAnchor(e) || e->GetTagId() == tagid::EMBED)
-        {
-            if (settings.warnRewrite)
-                Log(e->GetTagId() == tagid::EMBED ? 9305 : 9306, name);
-            MoveChildrenAfter(e);
-        }
-        else if (settings.warnRewrite && warn)
-            Log(9308, name);
-        m_rewritten = true;
         kind = 2;
     }
     if (kind == 1 || kind == 3)
@@ -849,6 +862,12 @@ int HTMLParserContext::CloseTo(Run* obj, int* reason, bool isEndTag, bool mayDef
             SetProp(obj, kKeepEndTag, u"1");
         return CloseCurrent(isEndTag ? 2 : 1, true) ? 1 : 0;
     }
+    return CloseOuter(obj, reason, isEndTag, mayDefer, awaited);
+}
+
+int HTMLParserContext::CloseOuter(Run* obj, int* reason, bool isEndTag, bool mayDefer, Run** awaited)
+{
+    const bool fix = settings.fixInvalidNesting != 0;
     for (int guard = 0; guard < 1000000; ++guard)
     {
         if (!IsOpen(obj))
@@ -1254,6 +1273,44 @@ void HTMLParserContext::ReleaseWrittenNameAtoms()
     }
     ReleaseTranslatedValueAtom(m_canonicalOther.writtenAtom);
     m_canonicalOther.writtenAtom = kNoAtom;
+    for (AttrSpelling& entry : m_attrSpellings)
+    {
+        ReleaseTranslatedValueAtom(entry.sourceAtom);
+        entry.sourceAtom = kNoAtom;
+    }
+}
+
+const std::u16string& HTMLParserContext::CanonicalAttrName(KERNO_ATTR_ID id)
+{
+    if (id >= kBuiltInAttrCount)
+        return m_attrSpellingOther = m_profile->GetAttrName(id);
+    AttrSpelling& entry = AttrSpellingOf(id);
+    if (!entry.known)
+    {
+        entry.name = m_profile->GetAttrName(id);
+        entry.known = true;
+    }
+    return entry.name;
+}
+
+void HTMLParserContext::RecordAttrSource(Run* run, std::int64_t id, std::u16string_view source)
+{
+    // A page writes most attributes the same way each time: the last source of a built-in
+    // attribute keeps its atom, so repeating it stores the atom instead of interning the text.
+    if (id <= 0 || id >= static_cast<std::int64_t>(kBuiltInAttrCount))
+    {
+        SetProp(run, id, source);
+        return;
+    }
+    AttrSpelling& entry = AttrSpellingOf(static_cast<KERNO_ATTR_ID>(id));
+    if (entry.sourceAtom == kNoAtom || !SameUnits(entry.source, source))
+    {
+        ReleaseTranslatedValueAtom(entry.sourceAtom);
+        entry.sourceAtom = InternTranslatedValue(source);
+        entry.source = source;
+    }
+    if (entry.sourceAtom == kNoAtom || !SetTranslatedValueAtom(run->m_props, id, entry.sourceAtom))
+        SetProp(run, id, source);
 }
 
 HTMLParserContext::CanonicalName& HTMLParserContext::CanonicalTagName(KERNO_TAG_ID tag)

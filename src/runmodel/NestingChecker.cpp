@@ -78,6 +78,29 @@ bool Counted(std::int64_t id, std::int64_t bound)
 bool NestingChecker::MergeList(IdSlots& target, const std::int64_t* source)
 {
     std::vector<std::int64_t>& slots = target.slots;
+    // Into an empty set with room, the search below would put the ids in the first slots in
+    // list order: they go there directly (a tag excluding many, like SCRIPT, is common).
+    if (target.taken == 0)
+    {
+        std::size_t n = 0;
+        for (const std::int64_t* p = source; *p != -1; ++p)
+            n += *p != kFree;
+        if (n <= slots.size())
+        {
+            std::size_t at = 0;
+            for (const std::int64_t* p = source; *p != -1; ++p)
+            {
+                if (*p == kFree)
+                    continue;
+                slots[at++] = *p;
+                if (Counted(*p, IdSlots::kCounted))
+                    ++target.counts[*p];
+            }
+            target.taken = n;
+            target.firstFree = n;
+            return true;
+        }
+    }
     for (const std::int64_t* p = source; p && *p != -1; ++p)
     {
         if (*p == kFree)
@@ -108,6 +131,31 @@ bool NestingChecker::MergeList(IdSlots& target, const std::int64_t* source)
 void NestingChecker::UnmergeList(IdSlots& target, const std::int64_t* source)
 {
     std::vector<std::int64_t>& slots = target.slots;
+    // When the set holds just this list, in order from the first slot, the search below would
+    // free every taken slot: the set empties directly.
+    {
+        std::size_t n = 0;
+        bool same = true;
+        for (const std::int64_t* p = source; *p != -1 && same; ++p)
+        {
+            if (*p == kFree)
+                continue;
+            same = n < target.taken && n < slots.size() && slots[n] == *p;
+            ++n;
+        }
+        if (same && n == target.taken && n > 0)
+        {
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                if (Counted(slots[i], IdSlots::kCounted))
+                    --target.counts[slots[i]];
+                slots[i] = kFree;
+            }
+            target.taken = 0;
+            target.firstFree = 0;
+            return;
+        }
+    }
     // A list merged in one piece lies in consecutive slots: an id held only once is often in the
     // slot after the one the previous id was freed from.
     std::size_t next = slots.size();
@@ -217,7 +265,9 @@ bool NestingChecker::ApplyRules(Run* run)
     m_current = *RecordOf(run->GetTagId(), &m_scratch);
     if (!(m_current.flags & tagflag::Transparent))
         SetModel(m_current);
-    PushAllowEntries(m_current);
+    // Most records re-allow and forbid nothing: those skip the call.
+    if (m_current.reallowed || m_current.disallowed)
+        PushAllowEntries(m_current);
     return Merge(m_inclusions, m_current.inclusions) && Merge(m_exclusions, m_current.exclusions);
 }
 
@@ -232,7 +282,8 @@ Run* NestingChecker::PopOpenTag()
         const ValidTagInfo& record = *RecordOf(run->GetTagId(), &m_scratch);
         Unmerge(m_inclusions, record.inclusions);
         Unmerge(m_exclusions, record.exclusions);
-        PopAllowEntries(record);
+        if (record.reallowed || record.disallowed)
+            PopAllowEntries(record);
     }
     Recompute();
     return run;

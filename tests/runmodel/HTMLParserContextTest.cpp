@@ -311,6 +311,31 @@ TEST_F(HTMLParserContextTest, EndTagsCloseTheirElementAsWritten)
     }
 }
 
+// An attribute written one way and then another in one page keeps each way on its own element,
+// whichever came before, and a later parse is not answered from an earlier one.
+TEST_F(HTMLParserContextTest, AttributesKeepTheirSourceAsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        const char* html;
+    } cases[] = {
+        {"spellings of one name", "<p class=\"a\">x</p><p CLASS=\"b\">y</p><p class=\"c\">z</p>"},
+        {"quotes and spacing", "<p id='a'>x</p><p  id=\"b\">y</p><p id=c>z</p><p id='d'>w</p>"},
+        {"a value-less attribute between valued ones",
+         "<input checked=\"checked\"><input CHECKED><input checked=\"checked\">"},
+        {"two attributes alternating", "<a href=\"x\" title=\"t\">a</a><a title='t' HREF=\"y\">b</a>"},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Parse(c.html, NoRepairs());
+            EXPECT_EQ(U8(Written()), c.html);
+            EXPECT_EQ(Generated(), c.html);
+        }
+}
+
 TEST_F(HTMLParserContextTest, InvalidMarkupCarriesItsReason)
 {
     struct Case

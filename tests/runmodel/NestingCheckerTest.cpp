@@ -206,4 +206,43 @@ TEST_F(NestingCheckerTest, ExclusionsHeldTwiceOrReleasedOutOfOrderStayCounted)
         EXPECT_EQ(allowed(u"FORM"), steps[i].form);
     }
 }
+TEST_F(NestingCheckerTest, ExclusionsOfOneListAtATimeComeAndGoWhole)
+{
+    // A list pushed on an empty set and popped on its own, nested in itself, or after one of
+    // another element leaves exactly the exclusions still held.
+    NestingChecker checker(TagInfoTable::DocumentTable());
+    ::Run* script1 = Build("SCRIPT");
+    ::Run* script2 = Build("SCRIPT");
+    ::Run* a = Build("A");
+    ::Run* div = Innermost("BODY(DIV)");
+    ASSERT_TRUE(checker.Reset(RunPosition(div, kOffsetInsideEnd), 289, false));
+    auto allowed = [&](const char16_t* tag) {
+        EXPECT_TRUE(checker.PushOpenTag(div));
+        const bool ok = checker.IsChildAllowed(Id(tag));
+        EXPECT_EQ(checker.PopOpenTag(), div);
+        return ok;
+    };
+    struct Step
+    {
+        ::Run* push; // null pops
+        bool a, script, style;
+    };
+    const Step steps[] = {
+        {script1, true, false, false},  {nullptr, true, true, true},   {a, false, true, true},
+        {nullptr, true, true, true},    {script1, true, false, false}, {script2, true, false, false},
+        {nullptr, true, false, false},  {nullptr, true, true, true},   {a, false, true, true},
+        {script1, false, false, false}, {nullptr, false, true, true},  {nullptr, true, true, true},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i)
+    {
+        SCOPED_TRACE(i);
+        if (steps[i].push)
+            ASSERT_TRUE(checker.PushOpenTag(steps[i].push));
+        else
+            ASSERT_NE(checker.PopOpenTag(), nullptr);
+        EXPECT_EQ(allowed(u"A"), steps[i].a);
+        EXPECT_EQ(allowed(u"SCRIPT"), steps[i].script);
+        EXPECT_EQ(allowed(u"STYLE"), steps[i].style);
+    }
+}
 } // namespace
