@@ -294,6 +294,8 @@ public:
     std::int64_t m_length = 0;
     std::int64_t m_nonWhite = 0;
     std::int64_t m_capacity = 0;
+    // A text reserved at seven units or fewer (most of a page's texts) lives here: no pool block.
+    char16_t m_inline[8];
 
     std::int64_t InsertText(std::int64_t offset, const char16_t* chars, std::int64_t count = -1);
     std::int64_t PrependString(std::u16string_view s)
