@@ -124,7 +124,8 @@ std::int64_t RunText::InsertText(std::int64_t offset, const char16_t* chars, std
         offset = m_length;
     if (offset < 0 || offset > m_length)
         return 0;
-    if (!EnsureCapacity(m_length + count))
+    // EnsureCapacity's own first test, made here: the parser's texts were reserved at their size.
+    if ((!m_text || m_length + count > m_capacity) && !EnsureCapacity(m_length + count))
         return 0;
     if (offset == m_length)
         m_text[offset + count] = m_text[offset]; // appending moves only the terminator
