@@ -57,7 +57,12 @@ std::int64_t AddRefPropertyAtom(std::int64_t atom)
 {
     if (atom == kNoAtom)
         return kNoAtom;
-    return RunPropertyAtomTable().AddRefIndex(IndexOf(atom)) ? atom : kNoAtom;
+    // AddRefIndex, inline: the parser adds a reference for every property it sets.
+    ValueString* e = RunPropertyAtomTable().EntryAt(IndexOf(atom));
+    if (!e)
+        return kNoAtom;
+    ++e->count;
+    return atom;
 }
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
