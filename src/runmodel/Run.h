@@ -93,8 +93,17 @@ class Run : public Node
 {
 public:
     // New run: copies the given lists (atoms gain a reference).
+    // Inline: the parser makes a run for every tag and text, nearly always from no lists.
     Run(RunKind kind, std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
-        bool factoryFlag);
+        bool factoryFlag)
+        : m_tagId(tagId), m_kind(kind), m_flags(factoryFlag ? kRunFlagFactory : 0)
+    {
+        if (attrs)
+            AttrList::InitCopy(m_attrs, *attrs);
+        if (props)
+            TranslatedValueList::CopyFrom(m_props, *props);
+        m_stampSelf = this;
+    }
     // Copy: the subclass copies content when asked.
     Run(const Run& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
     virtual ~Run();
