@@ -103,6 +103,8 @@ struct AtomTable::Impl
         const char16_t* text; // the entry's text, so a lookup skips the entry array
     };
     static constexpr std::uint32_t kTombstone = 0xFFFFFFFFu;
+    // Makes the entry of a text not in the table; slot is where Find said it would go.
+    static std::int64_t AddNew(AtomTable& t, std::u16string_view text, std::uint32_t hash, Slot* slot);
 
     std::vector<Slot> slots = std::vector<Slot>(8192);
     std::vector<std::uint32_t> hashes; // hash by entry index, so erasing needs no text
@@ -253,6 +255,15 @@ std::int64_t AtomTable::Intern(AtomTable& t, std::u16string_view text)
         ++t.m_entries[slot->index - 1].count;
         return t.m_baseId + (slot->index - 1);
     }
+    return Impl::AddNew(t, text, hash, slot);
+}
+
+// Out of line, so that finding a text already interned (most calls) stays short.
+[[gnu::noinline]] std::int64_t AtomTable::Impl::AddNew(AtomTable& t, std::u16string_view text,
+                                                       std::uint32_t hash, Slot* slot)
+{
+    Impl& impl = *t.m_impl;
+    bool found = false;
     std::int64_t index;
     bool fromEnd = false;
     if (!impl.freeList.empty())
