@@ -57,7 +57,12 @@ std::int64_t AddRefPropertyAtom(std::int64_t atom)
 {
     if (atom == kNoAtom)
         return kNoAtom;
-    return RunPropertyAtomTable().AddRefIndex(IndexOf(atom)) ? atom : kNoAtom;
+    // AddRefIndex, inline: the parser adds a reference for every property it sets.
+    ValueString* e = RunPropertyAtomTable().EntryAt(IndexOf(atom));
+    if (!e)
+        return kNoAtom;
+    ++e->count;
+    return atom;
 }
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
@@ -98,6 +103,8 @@ struct AtomTable::Impl
         const char16_t* text; // the entry's text, so a lookup skips the entry array
     };
     static constexpr std::uint32_t kTombstone = 0xFFFFFFFFu;
+    // Makes the entry of a text not in the table; slot is where Find said it would go.
+    static std::int64_t AddNew(AtomTable& t, std::u16string_view text, std::uint32_t hash, Slot* slot);
 
     std::vector<Slot> slots = std::vector<Slot>(8192);
     std::vector<std::uint32_t> hashes; // hash by entry index, so erasing needs no text
@@ -248,6 +255,15 @@ std::int64_t AtomTable::Intern(AtomTable& t, std::u16string_view text)
         ++t.m_entries[slot->index - 1].count;
         return t.m_baseId + (slot->index - 1);
     }
+    return Impl::AddNew(t, text, hash, slot);
+}
+
+// Out of line, so that finding a text already interned (most calls) stays short.
+[[gnu::noinline]] std::int64_t AtomTable::Impl::AddNew(AtomTable& t, std::u16string_view text,
+                                                       std::uint32_t hash, Slot* slot)
+{
+    Impl& impl = *t.m_impl;
+    bool found = false;
     std::int64_t index;
     bool fromEnd = false;
     if (!impl.freeList.empty())
@@ -940,7 +956,9 @@ const char16_t* GetTranslatedValueString(const TranslatedValueList& h, std::int6
 
 namespace
 {
-constexpr std::int64_t kGrowthSpare = 4;
+// A full list grows by one pair: few runs get a third property, fewer a fourth, and a copy
+// appends after the live pairs whatever the spare, so the order stays that of a roomier list.
+constexpr std::int64_t kGrowthSpare = 1;
 
 // Where Set and Remove stand in a list without hidden or continued pairs (those of runs being
 // parsed), found in one walk: the pair of the key, else the first free pair, else the end.
@@ -971,54 +989,48 @@ bool WalkPlainList(PairEntry* list, std::int64_t key, PairEntry*& match, PairEnt
 }
 } // namespace
 
-bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+namespace
 {
-    if (atom == kNoAtom || key < 0)
+// The allocating and general cases of TranslatedValueList::Set, out of line so that the common
+// store into a free pair of a parsed run's list makes no call and saves no registers.
+[[gnu::noinline]] bool StartPropertyList(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+{
+    // Most runs that get a property get a second one (a tag's written start and end
+    // names): room for two at once saves growing the list for the second.
+    PairEntry* list = AllocPairArray(3);
+    if (!list)
         return false;
-    PairEntry *match, *firstFree, *end;
-    if (h.list && WalkPlainList(h.list, key, match, firstFree, end))
-    {
-        if (match)
-        {
-            ReleasePropertyAtom(match->value);
-            match->value = atom;
-            return true;
-        }
-        if (!firstFree)
-        {
-            // What PairList::GetFreePair does to a full list of live pairs: a copy with spare room.
-            const std::int64_t live = end - h.list;
-            PairEntry* copy = AllocPairArray(live + kGrowthSpare + 1);
-            if (!copy)
-                return false;
-            std::memcpy(copy, h.list, sizeof(PairEntry) * static_cast<std::size_t>(live));
-            for (std::int64_t i = 0; i < kGrowthSpare; ++i)
-                copy[live + i] = {kPairFree, 0};
-            copy[live + kGrowthSpare] = {kPairEnd, 0};
-            PairList::Free(h.list);
-            h.list = copy;
-            firstFree = copy + live;
-        }
-        *firstFree = {key, atom};
-        return true;
-    }
+    list[0] = {key, atom};
+    list[1] = {kPairFree, 0};
+    list[2] = {kPairEnd, 0};
+    h.list = list;
+    return true;
+}
+
+[[gnu::noinline]] bool AppendToFullList(TranslatedValueList& h, PairEntry* end, std::int64_t key,
+                                        std::int64_t atom)
+{
+    // What PairList::GetFreePair does to a full list of live pairs: a copy with spare room.
+    const std::int64_t live = end - h.list;
+    PairEntry* copy = AllocPairArray(live + kGrowthSpare + 1);
+    if (!copy)
+        return false;
+    std::memcpy(copy, h.list, sizeof(PairEntry) * static_cast<std::size_t>(live));
+    for (std::int64_t i = 0; i < kGrowthSpare; ++i)
+        copy[live + i] = {kPairFree, 0};
+    copy[live + kGrowthSpare] = {kPairEnd, 0};
+    PairList::Free(h.list);
+    h.list = copy;
+    copy[live] = {key, atom};
+    return true;
+}
+
+[[gnu::noinline]] bool SetInMarkedList(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+{
     if (PairEntry* p = PairList::Find(key, h.list))
     {
         ReleasePropertyAtom(p->value);
         p->value = atom;
-        return true;
-    }
-    if (!h.list)
-    {
-        // Most runs that get a property get a second one (a tag's written start and end
-        // names): room for two at once saves growing the list for the second.
-        PairEntry* list = AllocPairArray(3);
-        if (!list)
-            return false;
-        list[0] = {key, atom};
-        list[1] = {kPairFree, 0};
-        list[2] = {kPairEnd, 0};
-        h.list = list;
         return true;
     }
     PairEntry* slot = PairList::GetFreePair(h.list, kGrowthSpare);
@@ -1026,6 +1038,28 @@ bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int
         return false;
     slot->key = key;
     slot->value = atom;
+    return true;
+}
+} // namespace
+
+bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+{
+    if (atom == kNoAtom || key < 0)
+        return false;
+    if (!h.list)
+        return StartPropertyList(h, key, atom);
+    PairEntry *match, *firstFree, *end;
+    if (!WalkPlainList(h.list, key, match, firstFree, end))
+        return SetInMarkedList(h, key, atom);
+    if (match)
+    {
+        ReleasePropertyAtom(match->value);
+        match->value = atom;
+        return true;
+    }
+    if (!firstFree)
+        return AppendToFullList(h, end, key, atom);
+    *firstFree = {key, atom};
     return true;
 }
 

@@ -177,12 +177,24 @@ bool BlockPool::Free(void* p, std::size_t size)
 {
     if (!p)
         return false;
-    // Frees come in runs from one block: the last block found is tried before the lookup.
+    // Frees come in runs from one block: the last block found is tried before the lookup, which
+    // stays out of line so that this common path saves no registers.
     BlockDesc* b = m_lastFound;
     if (!b || static_cast<char*>(p) < b->start || static_cast<char*>(p) >= b->end)
-        b = FindBlock(p);
+        return FreeLookingUp(p, size);
+    return FreeInBlock(b, p, size);
+}
+
+[[gnu::noinline]] bool BlockPool::FreeLookingUp(void* p, std::size_t size)
+{
+    BlockDesc* b = FindBlock(p);
     if (!b)
         return false;
+    return FreeInBlock(b, p, size);
+}
+
+inline bool BlockPool::FreeInBlock(BlockDesc* b, void* p, std::size_t size)
+{
     std::size_t r = RoundUp16(size == 0 ? 1 : size);
     auto* chunk = static_cast<FreeChunk*>(p);
     chunk->size = r;

@@ -100,6 +100,8 @@ public:
 private:
     void* AllocSlow(std::size_t size);
     void ReleaseBlock(BlockDesc* b);
+    bool FreeLookingUp(void* p, std::size_t size);
+    bool FreeInBlock(BlockDesc* b, void* p, std::size_t size);
     BlockDesc* NewDescriptor();
     BlockDesc* FindBlock(const void* p) const;
     static void* CarveFrom(BlockDesc* b, std::size_t r);

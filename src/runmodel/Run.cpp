@@ -260,17 +260,6 @@ bool IsCollapsibleWhiteSpaceOrZeroWidth(char16_t c, const Run* textRun)
 
 // ---- construction ----------------------------------------------------------------
 
-Run::Run(RunKind kind, std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
-         bool factoryFlag)
-    : m_tagId(tagId), m_kind(kind), m_flags(factoryFlag ? kRunFlagFactory : 0)
-{
-    if (attrs)
-        AttrList::InitCopy(m_attrs, *attrs);
-    if (props)
-        TranslatedValueList::CopyFrom(m_props, *props);
-    m_stampSelf = this;
-}
-
 Run::Run(const Run& src, bool, std::uint32_t generation, std::uint8_t pinCount)
     : Node(), m_tagId(src.m_tagId), m_kind(src.m_kind),
       m_flags(static_cast<std::uint8_t>(kRunFlagFactory | (src.m_flags & kRunFlagCloned))),

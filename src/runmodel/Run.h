@@ -93,8 +93,17 @@ class Run : public Node
 {
 public:
     // New run: copies the given lists (atoms gain a reference).
+    // Inline: the parser makes a run for every tag and text, nearly always from no lists.
     Run(RunKind kind, std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
-        bool factoryFlag);
+        bool factoryFlag)
+        : m_tagId(tagId), m_kind(kind), m_flags(factoryFlag ? kRunFlagFactory : 0)
+    {
+        if (attrs)
+            AttrList::InitCopy(m_attrs, *attrs);
+        if (props)
+            TranslatedValueList::CopyFrom(m_props, *props);
+        m_stampSelf = this;
+    }
     // Copy: the subclass copies content when asked.
     Run(const Run& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
     virtual ~Run();
@@ -294,6 +303,8 @@ public:
     std::int64_t m_length = 0;
     std::int64_t m_nonWhite = 0;
     std::int64_t m_capacity = 0;
+    // A text reserved at seven units or fewer (most of a page's texts) lives here: no pool block.
+    char16_t m_inline[8];
 
     std::int64_t InsertText(std::int64_t offset, const char16_t* chars, std::int64_t count = -1);
     std::int64_t PrependString(std::u16string_view s)

@@ -328,7 +328,8 @@ HRESULT RunFactory::FreeOne(Run* x, bool markNeighbours)
     case kRunList:
     case kRunTag:
     case kRunObject:
-        if (Run::PlainFirstChild(x)) // the walk of FreeChildren frees a list's children first
+        // The walk of FreeChildren frees a list's children first.
+        if (!static_cast<RunList*>(x)->m_children.IsEmpty())
             FreeChildren(x);
         break;
     default:
@@ -367,6 +368,12 @@ HRESULT RunFactory::FreeChildren(Run* l)
         else if (c->m_kind == kRunEditOp)
         {
             Run::Unlink(c); // never ours to free; leave it to its owner
+        }
+        else if (!c->m_extras && (c->m_kind == kRunText || c->m_kind == kRunTag))
+        {
+            // All FreeOne does for these: without extras there is no sub-document or toggle
+            // group, and the walk has already freed the children.
+            Recycle(c);
         }
         else
         {

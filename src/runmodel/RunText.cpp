@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <cwctype>
+#include <iterator>
 
 namespace
 {
@@ -47,7 +48,7 @@ RunText::RunText(const RunText& src, bool withContent, std::uint32_t generation,
 
 RunText::~RunText()
 {
-    if (m_text)
+    if (m_text && m_text != m_inline)
         GetRunTextPool().Free(m_text, static_cast<std::size_t>(m_capacity + 1) * sizeof(char16_t));
     m_text = nullptr;
     m_length = m_capacity = 0;
@@ -65,7 +66,8 @@ char16_t* RunText::EnsureCapacity(std::int64_t needed)
     if (m_text)
     {
         std::memcpy(block, m_text, static_cast<std::size_t>(m_length + 1) * sizeof(char16_t));
-        GetRunTextPool().Free(m_text, static_cast<std::size_t>(m_capacity + 1) * sizeof(char16_t));
+        if (m_text != m_inline)
+            GetRunTextPool().Free(m_text, static_cast<std::size_t>(m_capacity + 1) * sizeof(char16_t));
     }
     else
     {
@@ -80,6 +82,13 @@ char16_t* RunText::ReserveExactCapacity(std::int64_t capacity)
 {
     if (m_text || capacity <= 0)
         return m_text;
+    if (capacity < static_cast<std::int64_t>(std::size(m_inline)))
+    {
+        m_inline[0] = 0;
+        m_text = m_inline;
+        m_capacity = capacity;
+        return m_text;
+    }
     auto* block = static_cast<char16_t*>(
         GetRunTextPool().Alloc(static_cast<std::size_t>(capacity + 1) * sizeof(char16_t)));
     if (!block)
@@ -115,7 +124,8 @@ std::int64_t RunText::InsertText(std::int64_t offset, const char16_t* chars, std
         offset = m_length;
     if (offset < 0 || offset > m_length)
         return 0;
-    if (!EnsureCapacity(m_length + count))
+    // EnsureCapacity's own first test, made here: the parser's texts were reserved at their size.
+    if ((!m_text || m_length + count > m_capacity) && !EnsureCapacity(m_length + count))
         return 0;
     if (offset == m_length)
         m_text[offset + count] = m_text[offset]; // appending moves only the terminator

@@ -249,3 +249,36 @@ TEST_F(RunFactoryTest, InsertRunAtPositionMergesOrSplitsText)
     factory.InsertRunAtPosition(inside, factory.CreateEmptyTag(tagid::BR, nullptr, nullptr, false));
     EXPECT_EQ(zvtest::RunTreeBuilder::Dump(Nth(0)), "P(BR/ \"aXYbc\")");
 }
+
+// Freeing a tree takes a short way for plain text and tag runs; runs with a render
+// sub-document must still take theirs along.
+TEST_F(RunFactoryTest, FreeingATreeFreesRenderSubDocumentsOfTagAndTextRuns)
+{
+    Build("P(\"a\" SPAN(\"b\") \"c\")");
+    ::Run* p = ::Run::GetFirstChild(&root);
+    ::Run* text = ::Run::GetFirstChild(p);
+    ::Run* span = ::Run::GetNextSibling(text);
+    std::vector<ValidRunPtr<::Run>> subRuns;
+    for (::Run* host : {text, span})
+    {
+        RunList* sub = factory.CreateList(kRunList, 0, nullptr, nullptr);
+        builder.Append(sub, "\"r1\" B(\"r2\")");
+        host->SetRenderSubDoc(sub);
+        sub->SetRenderHost(host);
+        subRuns.emplace_back(sub);
+        subRuns.emplace_back(::Run::GetFirstChild(sub));
+        subRuns.emplace_back(::Run::GetFirstChild(::Run::GetLastChild(sub)));
+    }
+    ValidRunPtr<::Run> plain(::Run::GetLastChild(p));
+    const std::size_t textsBefore = factory.CountRecycled(kRunText);
+    factory.FreeChildren(&root);
+    EXPECT_EQ(::Run::GetFirstChild(&root), nullptr);
+    EXPECT_FALSE(plain.IsValid());
+    for (std::size_t i = 0; i < subRuns.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(subRuns[i].IsValid()) << "the sub-document's runs are freed with their host";
+    }
+    // Three texts of the page and two of each sub-document.
+    EXPECT_EQ(factory.CountRecycled(kRunText), textsBefore + 7);
+}

@@ -41,6 +41,47 @@ TEST_F(RunTextTest, BufferGrowsByNeedPlus32AndKeepsTerminator)
     EXPECT_EQ(t->m_text[t->m_length], 0);
 }
 
+// Exact reserves of up to seven units stay inside the run; growing, copying and freeing must
+// treat that buffer like a pooled one.
+TEST_F(RunTextTest, ShortReservedTextsGrowCopyAndFreeLikePooledOnes)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* text;
+    };
+    const Case cases[] = {{"one unit", u"a"}, {"seven units", u"abcdefg"}, {"eight units", u"abcdefgh"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::u16string text = c.text;
+        const auto n = static_cast<std::int64_t>(text.size());
+        RunText* t = Text(nullptr);
+        ASSERT_NE(t->ReserveExactCapacity(n), nullptr);
+        EXPECT_EQ(t->m_capacity, n);
+        EXPECT_EQ(t->InsertText(0, text.c_str(), n), n);
+        EXPECT_EQ(t->GetTextView(), text);
+        EXPECT_EQ(t->m_text[n], 0);
+
+        ::Run* copy = nullptr;
+        ASSERT_EQ(factory.CloneRun(t, &copy, true, false), S_OK);
+        ASSERT_NE(copy, nullptr);
+        RunText* ct = AsRunText(copy);
+        ASSERT_NE(ct, nullptr);
+        EXPECT_NE(ct->m_text, t->m_text);
+        EXPECT_EQ(ct->GetTextView(), text);
+
+        EXPECT_EQ(t->InsertText(-1, u"XYZ"), 3);
+        EXPECT_EQ(t->GetTextView(), text + u"XYZ");
+        EXPECT_EQ(t->m_capacity, n + 3 + 32);
+        EXPECT_EQ(t->DeleteText(0, n), n);
+        EXPECT_EQ(t->GetTextView(), u"XYZ");
+        EXPECT_EQ(ct->GetTextView(), text) << "the copy keeps its own characters";
+        factory.FreeRun(copy);
+        factory.FreeRun(::Run::Unlink(t));
+    }
+}
+
 TEST_F(RunTextTest, InsertAndDeleteRejectOutOfRangeArguments)
 {
     RunText* t = Text(u"abc");
