@@ -956,9 +956,8 @@ const char16_t* GetTranslatedValueString(const TranslatedValueList& h, std::int6
 
 namespace
 {
-// A full list grows by one pair: few runs get a third property, fewer a fourth, and a copy
-// appends after the live pairs whatever the spare, so the order stays that of a roomier list.
-constexpr std::int64_t kGrowthSpare = 1;
+// A full list grows by four free pairs, as PairList::GetFreePair would give it.
+constexpr std::int64_t kGrowthSpare = 4;
 
 // Where Set and Remove stand in a list without hidden or continued pairs (those of runs being
 // parsed), found in one walk: the pair of the key, else the first free pair, else the end.
