@@ -5,13 +5,13 @@
 // and ends with the tree freed. Ours decodes the bytes to UTF-16 (the text a document holds),
 // builds the run tree with the repairs off and frees it with its factory; libxml2 reads the
 // bytes with htmlReadMemory and frees the document; gumbo parses them and destroys its output.
-// Each parser runs in a process of its own, one warm-up round and then timed rounds, so that it
-// meets the heap as its own last round left it: a heap another parser has just freed changes
-// the next one's speed by up to 1.7x either way (the allocator first sorts the neighbour's
-// millions of freed chunks), which would measure the neighbour rather than the parser. Batches
-// of the three take turns until a few seconds have passed, so that a busy machine weighs on all
-// three alike; each figure is the median round. The peak is the growth of the resident size
-// over one round, measured in a fresh child process.
+// Each parser runs in batches, each in a process of its own: a first round, cold (every page
+// of memory the heap needs is new to the process), then timed warm rounds that meet the heap as
+// the parser's own last round left it. Sharing one process would measure the neighbour: a heap
+// another parser has just freed changes the next one's speed by up to 1.7x either way (the
+// allocator first sorts the neighbour's millions of freed chunks). Batches of the three take
+// turns for a few seconds, so that a busy machine weighs on all three alike; each figure is the
+// median. The peak is the growth of the resident size over a cold round.
 // The tokenizer figure reads already decoded text and builds nothing; it is for comparison only.
 // bench_parse_html --check FILE|FOLDER...: parses every file with the repairs off, writes the
 // unmodified tree back and reports each file whose text differs from its input (with the first
@@ -212,40 +212,6 @@ std::string LargePage(std::size_t targetBytes)
     return page + "</body></html>\n";
 }
 
-struct Measure
-{
-    double mbPerSecond;
-    double peakPerMb;
-};
-
-// Growth of the peak resident size while fn runs once, in a child process so that every
-// allocator (ours, libxml2's, gumbo's) is counted and nothing is left behind.
-template <class Fn> double PeakGrowthMb(Fn&& fn)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid == 0)
-    {
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
-        fn();
-        getrusage(RUSAGE_SELF, &after);
-        long grown = after.ru_maxrss - before.ru_maxrss;
-        ssize_t written = write(fds[1], &grown, sizeof grown);
-        _exit(written == sizeof grown ? 0 : 1);
-    }
-    close(fds[1]);
-    long grown = -1024;
-    if (pid < 0 || read(fds[0], &grown, sizeof grown) != sizeof grown)
-        grown = -1024;
-    close(fds[0]);
-    if (pid > 0)
-        waitpid(pid, nullptr, 0);
-    return static_cast<double>(grown) / 1024.0;
-}
-
 template <class Fn> double RoundSeconds(Fn&& run)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -253,33 +219,52 @@ template <class Fn> double RoundSeconds(Fn&& run)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One warm-up round and then `rounds` timed ones in a child process; their times in seconds,
-// or nothing if the child failed.
-template <class Fn> std::vector<double> BatchSeconds(Fn&& run, int rounds)
+// What one process measured of one parser: its first round (cold: every page the heap needs is
+// new to the process), the growth of the resident size over that round, then `rounds` more
+// (warm: the heap as the parser's own last round left it).
+struct Batch
+{
+    double coldSeconds = 0;
+    double peakGrowthMb = 0;
+    std::vector<double> warmSeconds;
+};
+
+// Runs in a child process, so that every allocator (ours, libxml2's, gumbo's) is counted and
+// each parser meets only its own heap. False when the child failed.
+template <class Fn> bool RunBatch(Fn&& run, int rounds, Batch& out)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return {};
+        return false;
+    const std::size_t count = static_cast<std::size_t>(rounds) + 2;
     pid_t pid = fork();
     if (pid == 0)
     {
         close(fds[0]);
-        run();
-        std::vector<double> times;
+        std::vector<double> values;
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        values.push_back(RoundSeconds(run));
+        getrusage(RUSAGE_SELF, &after);
+        values.push_back(static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024.0);
         for (int i = 0; i < rounds; ++i)
-            times.push_back(RoundSeconds(run));
-        const auto bytes = static_cast<ssize_t>(times.size() * sizeof(double));
-        _exit(write(fds[1], times.data(), static_cast<std::size_t>(bytes)) == bytes ? 0 : 1);
+            values.push_back(RoundSeconds(run));
+        const auto bytes = static_cast<ssize_t>(values.size() * sizeof(double));
+        _exit(write(fds[1], values.data(), static_cast<std::size_t>(bytes)) == bytes ? 0 : 1);
     }
     close(fds[1]);
-    std::vector<double> times(static_cast<std::size_t>(rounds));
-    const auto bytes = static_cast<ssize_t>(times.size() * sizeof(double));
-    if (pid < 0 || read(fds[0], times.data(), static_cast<std::size_t>(bytes)) != bytes)
-        times.clear();
+    std::vector<double> values(count);
+    const auto bytes = static_cast<ssize_t>(count * sizeof(double));
+    const bool ok = pid >= 0 && read(fds[0], values.data(), static_cast<std::size_t>(bytes)) == bytes;
     close(fds[0]);
     if (pid > 0)
         waitpid(pid, nullptr, 0);
-    return times;
+    if (!ok)
+        return false;
+    out.coldSeconds = values[0];
+    out.peakGrowthMb = values[1];
+    out.warmSeconds.assign(values.begin() + 2, values.end());
+    return true;
 }
 
 double Median(std::vector<double> values)
@@ -329,40 +314,50 @@ void Compare(const std::string& label, const std::string& bytes)
         GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, bytes.data(), bytes.size());
         gumbo_destroy_output(&kGumboDefaultOptions, out);
     };
-    // Peaks first, while no parser has grown the heap of this process yet.
     const double mb = std::max(static_cast<double>(bytes.size()) / (1024.0 * 1024.0), 1e-9);
-    const Measure a{0, PeakGrowthMb(ours) / mb}, b{0, PeakGrowthMb(libxml) / mb},
-        c{0, PeakGrowthMb(gumbo) / mb};
-    // Batches of the three take turns, each in its own process (see the top of the file).
-    std::vector<double> ra, rb, rc;
+    // Batches of the three take turns, each in a process of its own (see the top of the file).
+    struct Figures
+    {
+        std::vector<double> cold, warm, peak;
+    } figures[3];
     const int orders[2][3] = {{0, 1, 2}, {2, 1, 0}};
     const auto begin = std::chrono::steady_clock::now();
     for (std::size_t batch = 0;
          batch < 200 &&
-         (batch < 2 || std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() < 6.0);
+         (batch < 3 || std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() < 8.0);
          ++batch)
     {
         for (int which : orders[batch % 2])
         {
-            std::vector<double>& into = which == 0 ? ra : which == 1 ? rb : rc;
-            const std::vector<double> times = which == 0   ? BatchSeconds(ours, 3)
-                                              : which == 1 ? BatchSeconds(libxml, 3)
-                                                           : BatchSeconds(gumbo, 3);
-            into.insert(into.end(), times.begin(), times.end());
+            Batch measured;
+            const bool ok = which == 0   ? RunBatch(ours, 3, measured)
+                            : which == 1 ? RunBatch(libxml, 3, measured)
+                                         : RunBatch(gumbo, 3, measured);
+            if (!ok)
+            {
+                std::fprintf(stderr, "bench_parse_html: a measuring process failed\n");
+                return;
+            }
+            Figures& f = figures[which];
+            f.cold.push_back(measured.coldSeconds);
+            f.peak.push_back(measured.peakGrowthMb / mb);
+            f.warm.insert(f.warm.end(), measured.warmSeconds.begin(), measured.warmSeconds.end());
         }
     }
-    if (ra.empty() || rb.empty() || rc.empty())
-    {
-        std::fprintf(stderr, "bench_parse_html: a measuring process failed\n");
-        return;
-    }
-    const double ta = mb / Median(ra), tb = mb / Median(rb), tc = mb / Median(rc),
-                 tt = Throughput(bytes, tokens);
-    std::printf("%-32s %7.2f MB  run tree %6.1f MB/s  libxml2 %6.1f MB/s  gumbo %6.1f MB/s  "
-                "ratio %.2fx libxml2, %.2fx gumbo  peak MB per MB: %.2f / %.2f / %.2f  (tokenizer alone "
-                "%6.1f MB/s)\n",
-                label.c_str(), bytes.size() / (1024.0 * 1024.0), ta, tb, tc, ta / tb, ta / tc, a.peakPerMb,
-                b.peakPerMb, c.peakPerMb, tt);
+    const auto speeds = [&](const char* name, std::vector<double> Figures::*which) {
+        const double ours = mb / Median(figures[0].*which), libxml = mb / Median(figures[1].*which),
+                     gumbo = mb / Median(figures[2].*which);
+        std::printf("  %-5s run tree %6.1f MB/s  libxml2 %6.1f MB/s  gumbo %6.1f MB/s  ratio %.2fx libxml2, "
+                    "%.2fx gumbo\n",
+                    name, ours, libxml, gumbo, ours / libxml, ours / gumbo);
+    };
+    std::printf("%s (%.2f MB)\n", label.c_str(), bytes.size() / (1024.0 * 1024.0));
+    speeds("warm", &Figures::warm);
+    speeds("cold", &Figures::cold);
+    std::printf("  peak heap per MB of source: run tree %.2f MB, libxml2 %.2f MB, gumbo %.2f MB; tokenizer "
+                "alone %.1f MB/s\n",
+                Median(figures[0].peak), Median(figures[1].peak), Median(figures[2].peak),
+                Throughput(bytes, tokens));
 }
 
 void Collect(const std::filesystem::path& path, std::vector<std::filesystem::path>& files)
