@@ -18,17 +18,17 @@ constexpr int kMaxExpressionRetries = 64;
 // text full of "#(" is not read to its end again at every number sign.
 constexpr std::size_t kMaxExpressionLength = 2048;
 
-inline bool IsLetter(char16_t c)
+constexpr bool IsLetter(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-inline bool IsDigit(char16_t c)
+constexpr bool IsDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
 }
 
-inline bool IsAlnum(char16_t c)
+constexpr bool IsAlnum(char16_t c)
 {
     return IsLetter(c) || IsDigit(c);
 }
@@ -38,16 +38,31 @@ inline bool IsSpace(char16_t c)
     return c == u' ' || (c >= 9 && c <= 13);
 }
 
+// Which ASCII units start or continue a name; every non-ASCII unit does, except U+FFFF. Names are
+// read unit by unit, so one table look beats the chain of range tests.
+struct NameTables
+{
+    bool start[128] = {};
+    bool part[128] = {};
+    constexpr NameTables()
+    {
+        for (char16_t c = 0; c < 128; ++c)
+        {
+            start[c] = IsLetter(c) || c == u'$' || c == u':' || c == u'@' || c == u'_';
+            part[c] = IsAlnum(c) || c == u'-' || c == u'.' || c == u':' || c == u'_';
+        }
+    }
+};
+constexpr NameTables kNameTables;
+
 inline bool IsNameStart(char16_t c)
 {
-    return c != HTMLParser::kEOF &&
-           (IsLetter(c) || c >= 128 || c == u'$' || c == u':' || c == u'@' || c == u'_');
+    return c < 128 ? kNameTables.start[c] : c != HTMLParser::kEOF;
 }
 
 inline bool IsNameChar(char16_t c)
 {
-    return c != HTMLParser::kEOF &&
-           (IsAlnum(c) || c >= 128 || c == u'-' || c == u'.' || c == u':' || c == u'_');
+    return c < 128 ? kNameTables.part[c] : c != HTMLParser::kEOF;
 }
 
 inline char16_t Lower(char16_t c)

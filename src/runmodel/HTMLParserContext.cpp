@@ -263,6 +263,20 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok, std::
     ++directInputChanges;
     ok = true;
     auto* src = static_cast<TextParserSource*>(m_readSource);
+    // Usually the whole stretch fits below the write-out mark and no start tag waits: then the
+    // loop below would take it in one block, and nothing PeekDirect looks at changes meanwhile.
+    if (count > 0 && !m_pending && (xmlSyntax || m_textBuffer.size() + count <= 2046))
+    {
+        m_textBuffer.append(src->Rest().data(), count);
+        src->Skip(count);
+        m_charCount += static_cast<std::int64_t>(count);
+        if (m_directReading > 0 && readChar == &HTMLParserContext::ReadCharThunk && readObject == this &&
+            !m_haltedAtFFFF)
+            rest = src->Rest();
+        else
+            rest = HTMLParserContext::PeekDirect();
+        return count;
+    }
     std::size_t taken = 0;
     while (taken < count)
     {

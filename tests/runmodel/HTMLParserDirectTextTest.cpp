@@ -63,6 +63,31 @@ TEST(HTMLParserDirectText, StretchesBuildTheSameTreeAsSingleUnits)
         }
     }
 }
+
+TEST(HTMLParserDirectText, LongTextAcrossTheWriteOutMarkBuildsTheSameTree)
+{
+    // Long stretches, and stretches that meet or cross the point where the context writes its text
+    // buffer out (2047 units), must build the tree units taken one by one build.
+    const std::u16string a2040(2040, u'a'), b3000(3000, u'b'), c100(100, u'c'), d6(6, u'd');
+    struct Case
+    {
+        const char* name;
+        std::u16string html;
+    };
+    const Case cases[] = {
+        {"one stretch past the mark", u"<p>" + b3000 + u"</p>"},
+        {"stretches meeting at the mark",
+         u"<p>" + a2040 + u"&amp;" + d6 + u"<b>" + a2040 + u" < " + d6 + u"</b>"},
+        {"literal lt then a stretch across the mark", u"<p>" + a2040 + u" < " + c100 + u"</p>"},
+        {"line ends between stretches", u"<p>" + a2040 + u"\r\n" + c100 + u"\n" + b3000},
+        {"XML has no mark", u"<?xml version=\"1.0\"?><r>" + b3000 + u" < " + a2040 + u"</r>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Parse(c.html, 65001, true), Parse(c.html, 65001, false));
+    }
+}
 } // namespace
 
 // Names, script and style bodies and the units between events are read from the same input in

@@ -100,6 +100,22 @@ TEST(HTMLParserTest, TagsAndText)
     CheckCases(cases, std::size(cases));
 }
 
+TEST(HTMLParserTest, NameCharactersAtTheAsciiEdges)
+{
+    // Which units start and continue tag names, ASCII and beyond it.
+    const Case cases[] = {
+        {"every ASCII name part", "<a-b.c:d_e9Z>", "F | <a-b.c:d_e9Z | > | F | EOF", 0},
+        {"end tag with every part", "</a-b.c:d_e9Z>", "F | </a-b.c:d_e9Z | end() | F | EOF", 0},
+        {"underscore and colon start", "<_x><:y>", "F | <_x | > | F | <:y | > | F | EOF", 0},
+        {"digit does not start", "<9x>", "c:<9x> | F | EOF", 0},
+        {"dash does not start", "<-x>", "c:<-x> | F | EOF", 0},
+        {"DEL ends a name", "<a\x7f>", "inv:a\x7f> | F | EOF", 0},
+        {"non-ASCII starts and continues", "<\xc3\xa9x\xc3\xa9>",
+         "F | <\\u65475\\u65449x\\u65475\\u65449 | > | F | EOF", 0},
+    };
+    CheckCases(cases, std::size(cases));
+}
+
 TEST(HTMLParserTest, Attributes)
 {
     const Case cases[] = {
