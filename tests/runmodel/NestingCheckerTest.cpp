@@ -26,6 +26,36 @@ protected:
     {
         return static_cast<std::int64_t>(LookupTagId(name, false));
     }
+
+    // One step of pushing (or, with a null run, popping) an element, and which of three tags a
+    // DIV pushed on top may then hold: only the held exclusions can forbid them.
+    struct ExclusionStep
+    {
+        ::Run* push;
+        bool allowed[3];
+    };
+
+    void PlayExclusionSteps(const char16_t* const (&tags)[3], std::initializer_list<ExclusionStep> steps)
+    {
+        NestingChecker checker(TagInfoTable::DocumentTable());
+        ::Run* div = Innermost("BODY(DIV)");
+        ASSERT_TRUE(checker.Reset(RunPosition(div, kOffsetInsideEnd), 289, false));
+        std::size_t i = 0;
+        for (const ExclusionStep& step : steps)
+        {
+            SCOPED_TRACE(i++);
+            if (step.push)
+                ASSERT_TRUE(checker.PushOpenTag(step.push));
+            else
+                ASSERT_NE(checker.PopOpenTag(), nullptr);
+            for (int t = 0; t < 3; ++t)
+            {
+                EXPECT_TRUE(checker.PushOpenTag(div));
+                EXPECT_EQ(checker.IsChildAllowed(Id(tags[t])), step.allowed[t]);
+                EXPECT_EQ(checker.PopOpenTag(), div);
+            }
+        }
+    }
 };
 
 TEST_F(NestingCheckerTest, ChildrenFollowTheRulesOfTheOpenElements)
@@ -168,81 +198,47 @@ TEST_F(NestingCheckerTest, PushAndPopRestoreTheRules)
 
 TEST_F(NestingCheckerTest, ExclusionsHeldTwiceOrReleasedOutOfOrderStayCounted)
 {
-    // SCRIPT excludes SCRIPT among many others; A and FORM exclude themselves. A DIV pushed on
-    // top judges its children by flow content, so only the held exclusions forbid them.
-    NestingChecker checker(TagInfoTable::DocumentTable());
+    // SCRIPT excludes SCRIPT among many others; A and FORM exclude themselves.
     ::Run* a1 = Build("A");
     ::Run* script = Build("SCRIPT");
     ::Run* form = Build("FORM");
     ::Run* a2 = Build("A");
-    ::Run* div = Innermost("BODY(DIV)");
-    ASSERT_TRUE(checker.Reset(RunPosition(div, kOffsetInsideEnd), 289, false));
-    auto allowed = [&](const char16_t* tag) {
-        EXPECT_TRUE(checker.PushOpenTag(div));
-        const bool ok = checker.IsChildAllowed(Id(tag));
-        EXPECT_EQ(checker.PopOpenTag(), div);
-        return ok;
-    };
-    struct Step
-    {
-        ::Run* push; // null pops
-        bool a, script, form;
-    };
-    const Step steps[] = {
-        {a1, false, true, true},       {script, false, false, true}, {form, false, false, false},
-        {nullptr, false, false, true}, {a2, false, false, true},     {nullptr, false, false, true},
-        {nullptr, false, true, true},  {form, false, true, false},   {nullptr, false, true, true},
-        {nullptr, true, true, true},
-    };
-    for (std::size_t i = 0; i < std::size(steps); ++i)
-    {
-        SCOPED_TRACE(i);
-        if (steps[i].push)
-            ASSERT_TRUE(checker.PushOpenTag(steps[i].push));
-        else
-            ASSERT_NE(checker.PopOpenTag(), nullptr);
-        EXPECT_EQ(allowed(u"A"), steps[i].a);
-        EXPECT_EQ(allowed(u"SCRIPT"), steps[i].script);
-        EXPECT_EQ(allowed(u"FORM"), steps[i].form);
-    }
+    PlayExclusionSteps({u"A", u"SCRIPT", u"FORM"},
+                       {
+                           {a1, {false, true, true}},
+                           {script, {false, false, true}},
+                           {form, {false, false, false}},
+                           {nullptr, {false, false, true}},
+                           {a2, {false, false, true}},
+                           {nullptr, {false, false, true}},
+                           {nullptr, {false, true, true}},
+                           {form, {false, true, false}},
+                           {nullptr, {false, true, true}},
+                           {nullptr, {true, true, true}},
+                       });
 }
+
 TEST_F(NestingCheckerTest, ExclusionsOfOneListAtATimeComeAndGoWhole)
 {
     // A list pushed on an empty set and popped on its own, nested in itself, or after one of
     // another element leaves exactly the exclusions still held.
-    NestingChecker checker(TagInfoTable::DocumentTable());
     ::Run* script1 = Build("SCRIPT");
     ::Run* script2 = Build("SCRIPT");
     ::Run* a = Build("A");
-    ::Run* div = Innermost("BODY(DIV)");
-    ASSERT_TRUE(checker.Reset(RunPosition(div, kOffsetInsideEnd), 289, false));
-    auto allowed = [&](const char16_t* tag) {
-        EXPECT_TRUE(checker.PushOpenTag(div));
-        const bool ok = checker.IsChildAllowed(Id(tag));
-        EXPECT_EQ(checker.PopOpenTag(), div);
-        return ok;
-    };
-    struct Step
-    {
-        ::Run* push; // null pops
-        bool a, script, style;
-    };
-    const Step steps[] = {
-        {script1, true, false, false},  {nullptr, true, true, true},   {a, false, true, true},
-        {nullptr, true, true, true},    {script1, true, false, false}, {script2, true, false, false},
-        {nullptr, true, false, false},  {nullptr, true, true, true},   {a, false, true, true},
-        {script1, false, false, false}, {nullptr, false, true, true},  {nullptr, true, true, true},
-    };
-    for (std::size_t i = 0; i < std::size(steps); ++i)
-    {
-        SCOPED_TRACE(i);
-        if (steps[i].push)
-            ASSERT_TRUE(checker.PushOpenTag(steps[i].push));
-        else
-            ASSERT_NE(checker.PopOpenTag(), nullptr);
-        EXPECT_EQ(allowed(u"A"), steps[i].a);
-        EXPECT_EQ(allowed(u"SCRIPT"), steps[i].script);
-        EXPECT_EQ(allowed(u"STYLE"), steps[i].style);
-    }
+    PlayExclusionSteps({u"A", u"SCRIPT", u"STYLE"},
+                       {
+                           {script1, {true, false, false}},
+                           {nullptr, {true, true, true}},
+                           {a, {false, true, true}},
+                           {nullptr, {true, true, true}},
+                           {script1, {true, false, false}},
+                           {script2, {true, false, false}},
+                           {nullptr, {true, false, false}},
+                           {nullptr, {true, true, true}},
+                           {a, {false, true, true}},
+                           {script1, {false, false, false}},
+                           {nullptr, {false, true, true}},
+                           {nullptr, {true, true, true}},
+                       });
 }
 } // namespace
