@@ -316,6 +316,8 @@ public:
     // A run that has no buffer yet gets one of exactly this size (the parser knows its text's
     // length; the usual slack is for typing).
     char16_t* ReserveExactCapacity(std::int64_t capacity);
+    // ReserveExactCapacity(count) and InsertText(0, chars, count) in one step.
+    std::int64_t TakeFirstText(const char16_t* chars, std::int64_t count);
     std::int64_t GetTextSpan(std::int64_t offset, const char16_t** out, std::int64_t count = -1) const;
     std::int64_t TextLengthFrom(std::int64_t offset) const;
     void GetText(std::u16string& out) const;
