@@ -1161,7 +1161,24 @@ void TranslatedValueList::ReleaseAtoms(TranslatedValueList& h)
 
 void TranslatedValueList::Free(TranslatedValueList& h)
 {
-    ReleaseAtoms(h);
+    // ReleaseAtoms' walk, in its order, without marking the pairs free: the list goes now.
+    if (h.list)
+    {
+        AtomTable& table = RunPropertyAtomTable();
+        for (PairEntry* p = h.list; p && p->key != kPairEnd;)
+        {
+            if (p->key == kPairHidden)
+                p += p->value + 1;
+            else if (p->key == kPairContinue)
+                p = reinterpret_cast<PairEntry*>(p->value);
+            else
+            {
+                if (p->key != kPairFree && p->value != kNoAtom)
+                    table.ReleaseIndex(IndexOf(p->value));
+                ++p;
+            }
+        }
+    }
     PairList::Free(h.list);
     h.list = nullptr;
 }
