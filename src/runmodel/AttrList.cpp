@@ -536,7 +536,14 @@ void AttrList::ReleaseAtoms(AttrList& h)
 
 void AttrList::Free(AttrList& h)
 {
-    ReleaseAtoms(h);
+    // ReleaseAtoms' walk, in its order, without marking the slots free: the block goes now.
+    if (h.block)
+        for (const AttrTriple* p = h.block; p->id != -1; ++p)
+            if (p->id != -2)
+            {
+                ReleaseAtom(p->value);
+                ReleaseAtom(p->source);
+            }
     FreeTriples(h.block);
     h.block = nullptr;
 }
