@@ -295,7 +295,10 @@ private:
 class RunText : public Run
 {
 public:
-    RunText(const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag);
+    // Inline: the parser makes a text run for every stretch of text.
+    RunText(const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag)
+        : Run(kRunText, kTextWhiteSpace, attrs, props, factoryFlag)
+    {}
     RunText(const RunText& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
     ~RunText() override;
 

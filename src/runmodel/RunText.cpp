@@ -59,10 +59,6 @@ inline void CopyShort(char16_t* to, const char16_t* from, std::int64_t n)
 }
 } // namespace
 
-RunText::RunText(const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag)
-    : Run(kRunText, kTextWhiteSpace, attrs, props, factoryFlag)
-{}
-
 RunText::RunText(const RunText& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount)
     : Run(src, withContent, generation, pinCount)
 {
