@@ -536,7 +536,14 @@ void AttrList::ReleaseAtoms(AttrList& h)
 
 void AttrList::Free(AttrList& h)
 {
-    ReleaseAtoms(h);
+    // ReleaseAtoms' walk, in its order, without marking the slots free: the block goes now.
+    if (h.block)
+        for (const AttrTriple* p = h.block; p->id != -1; ++p)
+            if (p->id != -2)
+            {
+                ReleaseAtom(p->value);
+                ReleaseAtom(p->source);
+            }
     FreeTriples(h.block);
     h.block = nullptr;
 }
@@ -1161,7 +1168,24 @@ void TranslatedValueList::ReleaseAtoms(TranslatedValueList& h)
 
 void TranslatedValueList::Free(TranslatedValueList& h)
 {
-    ReleaseAtoms(h);
+    // ReleaseAtoms' walk, in its order, without marking the pairs free: the list goes now.
+    if (h.list)
+    {
+        AtomTable& table = RunPropertyAtomTable();
+        for (PairEntry* p = h.list; p && p->key != kPairEnd;)
+        {
+            if (p->key == kPairHidden)
+                p += p->value + 1;
+            else if (p->key == kPairContinue)
+                p = reinterpret_cast<PairEntry*>(p->value);
+            else
+            {
+                if (p->key != kPairFree && p->value != kNoAtom)
+                    table.ReleaseIndex(IndexOf(p->value));
+                ++p;
+            }
+        }
+    }
     PairList::Free(h.list);
     h.list = nullptr;
 }

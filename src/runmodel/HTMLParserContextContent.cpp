@@ -612,13 +612,25 @@ bool HTMLParserContext::FlushTextBuffer()
 {
     if (m_textBuffer.empty())
         return true;
+    RunText* text;
+    bool ok;
     if (!m_pendingText)
-        m_pendingText = m_factory.CreateText(nullptr);
-    RunText* text = static_cast<RunText*>(m_pendingText);
+    {
+        // A new run takes the buffer at its exact size, as reserving and inserting below would.
+        text =
+            m_factory.CreateTextOfLength(m_textBuffer.data(), static_cast<std::int64_t>(m_textBuffer.size()));
+        m_pendingText = text;
+        m_textBuffer.clear();
+        ok = text != nullptr;
+        if (ok && text->GetLength() > 1024)
+            return FlushText() != 0;
+        return ok;
+    }
+    text = static_cast<RunText*>(m_pendingText);
     if (text && text->GetLength() == 0)
         text->ReserveExactCapacity(static_cast<std::int64_t>(m_textBuffer.size()));
-    bool ok = text && text->InsertText(text->GetLength(), m_textBuffer.data(),
-                                       static_cast<std::int64_t>(m_textBuffer.size())) >= 0;
+    ok = text && text->InsertText(text->GetLength(), m_textBuffer.data(),
+                                  static_cast<std::int64_t>(m_textBuffer.size())) >= 0;
     m_textBuffer.clear();
     if (ok && text->GetLength() > 1024)
         return FlushText() != 0;
@@ -664,19 +676,22 @@ BOOL HTMLParserContext::AddEntityText(const char16_t* text, const char16_t* enti
     SettleAbandonedStartTag();
     if (!FlushText())
         return 0;
-    RunText* run = m_factory.CreateText(nullptr);
-    if (!run)
-        return 0;
     const char16_t* t = text ? text : u"";
     std::int64_t n = length >= 1 ? length : static_cast<std::int64_t>(std::char_traits<char16_t>::length(t));
-    run->ReserveExactCapacity(n);
-    run->InsertText(0, t, n);
+    RunText* run = m_factory.CreateTextOfLength(t, n);
+    if (!run)
+        return 0;
     SetProp(run, attrid::TEXT_ENTITY_NAME, entitySource ? entitySource : u"");
     run->m_tagId = kTextEntity;
     int placed = InsertRun(run, 1);
     if (!placed && !run->m_parent)
         m_factory.FreeRun(run);
-    return placed && BeginText() ? 1 : 0;
+    if (!placed)
+        return 0;
+    // The text after the entity gets its run when it comes (FlushTextBuffer): made now, it
+    // would be freed unused whenever a tag follows.
+    SettleAbandonedStartTag();
+    return 1;
 }
 
 // ---- processing instructions and CDATA -------------------------------------------------------

@@ -295,7 +295,10 @@ private:
 class RunText : public Run
 {
 public:
-    RunText(const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag);
+    // Inline: the parser makes a text run for every stretch of text.
+    RunText(const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag)
+        : Run(kRunText, kTextWhiteSpace, attrs, props, factoryFlag)
+    {}
     RunText(const RunText& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
     ~RunText() override;
 
@@ -316,6 +319,8 @@ public:
     // A run that has no buffer yet gets one of exactly this size (the parser knows its text's
     // length; the usual slack is for typing).
     char16_t* ReserveExactCapacity(std::int64_t capacity);
+    // ReserveExactCapacity(count) and InsertText(0, chars, count) in one step.
+    std::int64_t TakeFirstText(const char16_t* chars, std::int64_t count);
     std::int64_t GetTextSpan(std::int64_t offset, const char16_t** out, std::int64_t count = -1) const;
     std::int64_t TextLengthFrom(std::int64_t offset) const;
     void GetText(std::u16string& out) const;

@@ -136,6 +136,13 @@ RunText* RunFactory::CreateText(const char16_t* text)
     return run;
 }
 
+RunText* RunFactory::CreateTextOfLength(const char16_t* chars, std::int64_t count)
+{
+    ZV_MAKE_RUN(RunText, kSlotText, nullptr, nullptr, true)
+    run->TakeFirstText(chars, count);
+    return run;
+}
+
 RunDirective* RunFactory::CreateDirective()
 {
     ZV_MAKE_RUN(RunDirective, kSlotDirective, nullptr, nullptr, true)

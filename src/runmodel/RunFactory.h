@@ -17,6 +17,14 @@ class IKernoRunFactory
 public:
     virtual ~IKernoRunFactory() = default;
     virtual RunText* CreateText(const char16_t* text) = 0;
+    // A text run holding count units at exactly that capacity, as the parser makes them.
+    virtual RunText* CreateTextOfLength(const char16_t* chars, std::int64_t count)
+    {
+        RunText* run = CreateText(nullptr);
+        if (run)
+            run->TakeFirstText(chars, count);
+        return run;
+    }
     virtual RunDirective* CreateDirective() = 0;
     virtual RunEmptyTag* CreateEmptyTag(std::uint16_t tagId, const AttrList* attrs,
                                         const TranslatedValueList* props, bool trailer) = 0;
@@ -53,6 +61,7 @@ public:
     ~RunFactory() override;
 
     RunText* CreateText(const char16_t* text) override;
+    RunText* CreateTextOfLength(const char16_t* chars, std::int64_t count) override;
     RunDirective* CreateDirective() override;
     RunEmptyTag* CreateEmptyTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
                                 bool trailer) override;

@@ -33,11 +33,31 @@ std::int64_t StrLen16(const char16_t* s)
 }
 
 constexpr std::uint32_t kTextChangedBits = 0x1 | 0x8;
-} // namespace
 
-RunText::RunText(const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag)
-    : Run(kRunText, kTextWhiteSpace, attrs, props, factoryFlag)
-{}
+// Copies 1 to 7 units in two overlapping fixed-size moves: no library call for the short texts
+// that make up most of a page.
+inline void CopyShort(char16_t* to, const char16_t* from, std::int64_t n)
+{
+    if (n >= 4)
+    {
+        std::uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 4, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 4, &b, 8);
+    }
+    else if (n >= 2)
+    {
+        std::uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 2, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 2, &b, 4);
+    }
+    else
+        to[0] = from[0];
+}
+} // namespace
 
 RunText::RunText(const RunText& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount)
     : Run(src, withContent, generation, pinCount)
@@ -97,6 +117,45 @@ char16_t* RunText::ReserveExactCapacity(std::int64_t capacity)
     m_text = block;
     m_capacity = capacity;
     return m_text;
+}
+
+std::int64_t RunText::TakeFirstText(const char16_t* chars, std::int64_t count)
+{
+    // The parser's case, a run with no buffer taking a known text, skips the general steps'
+    // tests; anything else, or a pool that cannot give the block, goes the general way.
+    if (!m_text && count > 0 && chars)
+    {
+        char16_t* block = m_inline;
+        if (count >= static_cast<std::int64_t>(std::size(m_inline)))
+            block = static_cast<char16_t*>(
+                GetRunTextPool().Alloc(static_cast<std::size_t>(count + 1) * sizeof(char16_t)));
+        if (block)
+        {
+            if (block == m_inline)
+                CopyShort(block, chars, count);
+            else
+                std::memcpy(block, chars, static_cast<std::size_t>(count) * sizeof(char16_t));
+            block[count] = 0;
+            m_text = block;
+            m_capacity = m_length = count;
+            m_stateFlags &= ~kTextChangedBits;
+            if (m_tagId <= kTextWhiteSpace)
+            {
+                // UpdateSubtype, on the units just copied.
+                std::uint16_t subtype = kTextWhiteSpace;
+                for (std::int64_t i = 0; i < count; ++i)
+                    if (!IsWhite(chars[i]))
+                    {
+                        subtype = kTextContent;
+                        break;
+                    }
+                m_tagId = subtype;
+            }
+            return count;
+        }
+    }
+    ReserveExactCapacity(count);
+    return InsertText(0, chars, count);
 }
 
 void RunText::UpdateSubtype()

@@ -82,6 +82,56 @@ TEST_F(RunTextTest, ShortReservedTextsGrowCopyAndFreeLikePooledOnes)
     }
 }
 
+// A run made with its text in one step must be the run reserving and inserting would make.
+TEST_F(RunTextTest, TextMadeAtItsLengthMatchesReserveAndInsert)
+{
+    struct Case
+    {
+        const char* name;
+        std::u16string text;
+    };
+    const Case cases[] = {{"nothing", u""},
+                          {"one unit", u"a"},
+                          {"two units", u"ab"},
+                          {"four units", u"abcd"},
+                          {"five units, white inside", u"a b\tc"},
+                          {"seven white units", u" \t\r\n   "},
+                          {"eight units", u"abcdefgh"},
+                          {"white then content", std::u16string(40, u' ') + u"x"},
+                          {"a NUL inside", std::u16string(u"a\0b", 3)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto n = static_cast<std::int64_t>(c.text.size());
+        RunText* made = factory.CreateTextOfLength(c.text.data(), n);
+        ASSERT_NE(made, nullptr);
+        RunList::AppendChild(&root, made);
+        RunText* ref = Text(nullptr);
+        ref->ReserveExactCapacity(n);
+        ref->InsertText(0, c.text.data(), n);
+
+        EXPECT_EQ(made->GetTextView(), c.text);
+        EXPECT_EQ(made->m_length, ref->m_length);
+        EXPECT_EQ(made->m_capacity, ref->m_capacity);
+        EXPECT_EQ(made->m_tagId, ref->m_tagId);
+        EXPECT_EQ(made->m_stateFlags, ref->m_stateFlags);
+        EXPECT_EQ(made->m_text == made->m_inline, ref->m_text == ref->m_inline);
+        EXPECT_EQ(made->m_text == nullptr, ref->m_text == nullptr);
+        if (made->m_text)
+            EXPECT_EQ(made->m_text[n], 0);
+        // Both buffers must go back to the pool the same way.
+        factory.FreeRun(::Run::Unlink(made));
+        factory.FreeRun(::Run::Unlink(ref));
+    }
+
+    // A run that already has text takes the new text in front, as InsertText at 0 does.
+    RunText* t = Text(u"tail");
+    t->m_tagId = kTextEntity;
+    EXPECT_EQ(t->TakeFirstText(u"head ", 5), 5);
+    EXPECT_EQ(t->GetTextView(), u"head tail");
+    EXPECT_EQ(t->m_tagId, kTextEntity);
+}
+
 TEST_F(RunTextTest, InsertAndDeleteRejectOutOfRangeArguments)
 {
     RunText* t = Text(u"abc");
