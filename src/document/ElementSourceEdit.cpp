@@ -1,6 +1,7 @@
 #include "document/ElementSourceEdit.h"
 
 #include "document/KernoDoc.h"
+#include "foundation/U16Bridge.h"
 #include "runmodel/EntityCodec.h"
 #include "runmodel/HTMLGenerator.h"
 #include "runmodel/RunScanner.h"
@@ -20,21 +21,6 @@ bool IsSpace(char16_t c)
 bool IsNameEnd(char16_t c)
 {
     return IsSpace(c) || c == u'=' || c == u'>' || c == u'/' || c == u'<' || c == u'"' || c == u'\'';
-}
-
-char16_t Lower(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-}
-
-bool SameNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -112,7 +98,7 @@ bool StartTagText::Read(std::u16string_view s, std::size_t offset)
 const StartTagText::Attribute* StartTagText::Find(std::u16string_view s, std::u16string_view name) const
 {
     for (const Attribute& a : attributes)
-        if (SameNoCase(s.substr(a.start, a.nameEnd - a.start), name))
+        if (zv::EqualsNoCase(s.substr(a.start, a.nameEnd - a.start), name))
             return &a;
     return nullptr;
 }
@@ -207,7 +193,7 @@ bool ElementSourceEdit::ReadStartTag(const Run* element, StartTagText& tag)
     // The tag read must be the element's own (an implied start tag writes nothing).
     const char16_t* name = GetTagName(element->GetTagId());
     std::u16string_view written(m_source.data() + tag.start + 1, tag.nameEnd - tag.start - 1);
-    return name && SameNoCase(written, name);
+    return name && zv::EqualsNoCase(written, name);
 }
 
 bool ElementSourceEdit::GetElementSpans(const Run* element, std::size_t& outerStart, std::size_t& outerEnd,

@@ -1140,13 +1140,14 @@ void TranslatedValueList::RemoveAllTranslations(TranslatedValueList& h)
     }
 }
 
-void TranslatedValueList::ReleaseAtoms(TranslatedValueList& h)
+namespace
 {
-    // The walk of PairList::Next, written out: every run that dies passes here.
-    if (!h.list)
-        return;
+// The walk of PairList::Next, written out: every run that dies passes here. A list about to be
+// freed need not have its pairs marked free.
+template <bool kMarkFree> void ReleasePairAtoms(PairEntry* list)
+{
     AtomTable& table = RunPropertyAtomTable();
-    for (PairEntry* p = h.list; p && p->key != kPairEnd;)
+    for (PairEntry* p = list; p && p->key != kPairEnd;)
     {
         if (p->key == kPairHidden)
             p += p->value + 1;
@@ -1158,34 +1159,29 @@ void TranslatedValueList::ReleaseAtoms(TranslatedValueList& h)
             {
                 if (p->value != kNoAtom)
                     table.ReleaseIndex(IndexOf(p->value));
-                p->key = kPairFree;
-                p->value = -1;
+                if constexpr (kMarkFree)
+                {
+                    p->key = kPairFree;
+                    p->value = -1;
+                }
             }
             ++p;
         }
     }
 }
+} // namespace
+
+void TranslatedValueList::ReleaseAtoms(TranslatedValueList& h)
+{
+    if (h.list)
+        ReleasePairAtoms<true>(h.list);
+}
 
 void TranslatedValueList::Free(TranslatedValueList& h)
 {
-    // ReleaseAtoms' walk, in its order, without marking the pairs free: the list goes now.
-    if (h.list)
-    {
-        AtomTable& table = RunPropertyAtomTable();
-        for (PairEntry* p = h.list; p && p->key != kPairEnd;)
-        {
-            if (p->key == kPairHidden)
-                p += p->value + 1;
-            else if (p->key == kPairContinue)
-                p = reinterpret_cast<PairEntry*>(p->value);
-            else
-            {
-                if (p->key != kPairFree && p->value != kNoAtom)
-                    table.ReleaseIndex(IndexOf(p->value));
-                ++p;
-            }
-        }
-    }
+    if (!h.list)
+        return;
+    ReleasePairAtoms<false>(h.list);
     PairList::Free(h.list);
     h.list = nullptr;
 }

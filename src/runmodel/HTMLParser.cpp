@@ -1,5 +1,6 @@
 #include "runmodel/HTMLParser.h"
 
+#include "foundation/U16Bridge.h"
 #include "runmodel/IEConditional.h"
 #include "runmodel/TagIds.h"
 #include "runmodel/ThirdPartyDirectiveList.h"
@@ -68,16 +69,6 @@ inline bool IsNameChar(char16_t c)
 inline char16_t Lower(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-}
-
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
 }
 
 bool EndsWithIgnoreCase(const std::u16string& s, std::size_t end, const char16_t* word, std::size_t& start)
@@ -1234,7 +1225,7 @@ HTMLParser::State HTMLParser::AttributesState()
         }
         else
             Unget(c);
-        m_noDecode = EqualsIgnoreCase(name, u"orig") && EqualsIgnoreCase(m_tagName, u"lx:beginlock");
+        m_noDecode = zv::EqualsNoCase(name, u"orig") && zv::EqualsNoCase(m_tagName, u"lx:beginlock");
         bool hadEntity = false, unterminated = false;
         ReadValue(quote, m_value, m_rawValue, hadEntity, unterminated);
         m_noDecode = false;
@@ -1391,7 +1382,7 @@ HTMLParser::State HTMLParser::EndTagState(bool script)
     char16_t ender;
     std::u16string& name = m_name;
     ReadName(Get(), ender, name);
-    if (name.empty() || ender == kEOF || (script && !EqualsIgnoreCase(name, m_tagName)))
+    if (name.empty() || ender == kEOF || (script && !zv::EqualsNoCase(name, m_tagName)))
     {
         Unget(ender);
         m_invalid = u"/" + name;
@@ -2394,7 +2385,7 @@ bool HTMLParser::ReadTagInValue(std::u16string& text, int depth)
             t += u"</" + endName;
             if (after == kEOF)
                 return fail();
-            if (!endName.empty() && EqualsIgnoreCase(endName, name) && !IsAlnum(after))
+            if (!endName.empty() && zv::EqualsNoCase(endName, name) && !IsAlnum(after))
             {
                 t.push_back(after);
                 if (after == u'>')

@@ -118,7 +118,9 @@ TEST_F(RunTextTest, TextMadeAtItsLengthMatchesReserveAndInsert)
         EXPECT_EQ(made->m_text == made->m_inline, ref->m_text == ref->m_inline);
         EXPECT_EQ(made->m_text == nullptr, ref->m_text == nullptr);
         if (made->m_text)
+        {
             EXPECT_EQ(made->m_text[n], 0);
+        }
         // Both buffers must go back to the pool the same way.
         factory.FreeRun(::Run::Unlink(made));
         factory.FreeRun(::Run::Unlink(ref));
