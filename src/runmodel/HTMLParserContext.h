@@ -317,6 +317,18 @@ private:
     bool m_endCutShort = false;
     Run* m_pendingText = nullptr;
     std::u16string m_textBuffer;
+    // Text the direct path took from the text source and has not copied yet. While it is set
+    // it is all the buffered text (m_textBuffer is empty); sources are not pushed, popped or
+    // rewound meanwhile (InstallReader copies it first), so what it points into stays.
+    std::u16string_view m_heldText;
+    void CopyHeldText()
+    {
+        if (!m_heldText.empty())
+        {
+            m_textBuffer.assign(m_heldText);
+            m_heldText = {};
+        }
+    }
     std::u16string m_pendingEndName;
     std::u16string m_pendingEndWritten;
     std::int64_t m_charCount = 0;

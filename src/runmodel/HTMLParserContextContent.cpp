@@ -602,6 +602,7 @@ char16_t HTMLParserContext::AddChar(char16_t ch)
 {
     if (m_pending)
         SettleAbandonedStartTag();
+    CopyHeldText();
     m_textBuffer.push_back(ch);
     if (!xmlSyntax && m_textBuffer.size() >= 2047 && !FlushTextBuffer())
         return kEndOfInput;
@@ -610,15 +611,16 @@ char16_t HTMLParserContext::AddChar(char16_t ch)
 
 bool HTMLParserContext::FlushTextBuffer()
 {
-    if (m_textBuffer.empty())
+    const std::u16string_view buffered = m_heldText.empty() ? std::u16string_view(m_textBuffer) : m_heldText;
+    if (buffered.empty())
         return true;
+    m_heldText = {};
     RunText* text;
     bool ok;
     if (!m_pendingText)
     {
         // A new run takes the buffer at its exact size, as reserving and inserting below would.
-        text =
-            m_factory.CreateTextOfLength(m_textBuffer.data(), static_cast<std::int64_t>(m_textBuffer.size()));
+        text = m_factory.CreateTextOfLength(buffered.data(), static_cast<std::int64_t>(buffered.size()));
         m_pendingText = text;
         m_textBuffer.clear();
         ok = text != nullptr;
@@ -628,9 +630,9 @@ bool HTMLParserContext::FlushTextBuffer()
     }
     text = static_cast<RunText*>(m_pendingText);
     if (text && text->GetLength() == 0)
-        text->ReserveExactCapacity(static_cast<std::int64_t>(m_textBuffer.size()));
-    ok = text && text->InsertText(text->GetLength(), m_textBuffer.data(),
-                                  static_cast<std::int64_t>(m_textBuffer.size())) >= 0;
+        text->ReserveExactCapacity(static_cast<std::int64_t>(buffered.size()));
+    ok = text && text->InsertText(text->GetLength(), buffered.data(),
+                                  static_cast<std::int64_t>(buffered.size())) >= 0;
     m_textBuffer.clear();
     if (ok && text->GetLength() > 1024)
         return FlushText() != 0;
