@@ -145,7 +145,7 @@ void HTMLParser::OnReaderChanged(IHTMLParserContext* context, void* data)
     self->m_keptWinEnd = nullptr;
 }
 
-void HTMLParser::Refill()
+void HTMLParser::RefillSlow()
 {
     Commit();
     if (!m_direct || m_contextGone)
@@ -208,6 +208,19 @@ void HTMLParser::Unget(const std::u16string& s, std::size_t from)
 
 bool HTMLParser::TryWord(const char16_t* word, bool ignoreCase, bool consume)
 {
+    // Decided in the window when the units looked at there hold no line end and no U+FFFF:
+    // reading them and giving them back leaves everything as it was.
+    const std::u16string_view rest = DirectRest();
+    std::size_t n = 0;
+    for (; word[n] && n < rest.size() && rest[n] > u'\r' && rest[n] != kEOF; ++n)
+        if (ignoreCase ? Lower(rest[n]) != Lower(word[n]) : rest[n] != word[n])
+            return false;
+    if (!word[n])
+    {
+        if (consume)
+            SkipDirect(n);
+        return true;
+    }
     std::u16string read;
     for (const char16_t* w = word; *w; ++w)
     {
@@ -492,17 +505,20 @@ HTMLParser::State HTMLParser::MarkupText()
         {
             // A stretch of plain characters goes to the context in one call.
             const std::u16string_view rest = DirectRest();
+            // No stretch starts at an ASCII unit that is not plain, whatever the table says: the
+            // common "<" after a stretch or a tag goes on without asking for it.
+            const bool none = rest.empty() || (rest[0] < 128 && !m_plainAscii[rest[0]]);
             // The table reads nothing of the input: the window stays.
-            const char16_t* const* entities = rest.empty() ? nullptr : m_direct->DirectAsciiEntities();
+            const char16_t* const* entities = none ? nullptr : m_direct->DirectAsciiEntities();
             std::size_t n = 0;
-            if (!rest.empty() && entities != m_textAsciiFor)
+            if (!none && entities != m_textAsciiFor)
             {
                 // The codec's tables are static: one merge per table serves the whole parse.
                 for (char16_t c = 0; c < 128; ++c)
                     m_textAscii[c] = m_plainAscii[c] && !(entities && entities[c]);
                 m_textAsciiFor = entities;
             }
-            for (; n < rest.size(); ++n)
+            for (; !none && n < rest.size(); ++n)
             {
                 const char16_t d = rest[n];
                 if (d < 128 ? !m_textAscii[d] : d == kEOF || Ctx()->HasEntityForChar(d))
@@ -550,6 +566,11 @@ HTMLParser::State HTMLParser::MarkupText()
             }
             else if (c == u'<')
             {
+                // A tag name's first unit waiting in the window stays there for the start tag to
+                // read: the same as taking it and giving it back below.
+                if (m_pushBack.empty() && m_win != m_winEnd && IsNameStart(*m_win) &&
+                    !(server && *m_win < 128 && m_directives.CanFollowLt(*m_win)))
+                    return StartTag;
                 char16_t c2 = Get();
                 if (server && c2 < 128 && m_directives.CanFollowLt(c2) &&
                     TryServerMarkup(std::u16string{u'<', c2}, true, text, kind, unclosed))
