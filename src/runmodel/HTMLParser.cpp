@@ -489,17 +489,22 @@ bool HTMLParser::ReportChar(char16_t c)
     return Ctx()->AddChar(c) == c;
 }
 
-HTMLParser::State HTMLParser::MarkupText()
+bool HTMLParser::TextServerMarkup(const std::u16string& prefix)
 {
-    const bool server = !(m_options & NoServerMarkup);
     std::u16string text;
     int kind = 0;
     bool unclosed = false;
-    auto reportDirective = [&]() {
-        if (!Ctx()->FlushText() ||
-            !Ctx()->AddDirective(kind, text.c_str(), static_cast<int>(text.size()), unclosed))
-            throw StopRun{};
-    };
+    if (!TryServerMarkup(prefix, true, text, kind, unclosed))
+        return false;
+    if (!Ctx()->FlushText() ||
+        !Ctx()->AddDirective(kind, text.c_str(), static_cast<int>(text.size()), unclosed))
+        throw StopRun{};
+    return true;
+}
+
+HTMLParser::State HTMLParser::MarkupText()
+{
+    const bool server = !(m_options & NoServerMarkup);
     while (true)
     {
         {
@@ -539,6 +544,7 @@ HTMLParser::State HTMLParser::MarkupText()
         {
             if (c == u'#')
             {
+                std::u16string text;
                 if (Ctx()->InServerExpressionContext() && ReadServerExpression(text))
                 {
                     Ctx()->FlushText();
@@ -551,11 +557,8 @@ HTMLParser::State HTMLParser::MarkupText()
             }
             else if (c == u'&')
             {
-                if (server && m_directives.CanStart(c) && TryServerMarkup(u"&", true, text, kind, unclosed))
-                {
-                    reportDirective();
+                if (server && m_directives.CanStart(c) && TextServerMarkup(u"&"))
                     continue;
-                }
                 std::u16string decoded, source;
                 if (ReadEntity(decoded, source))
                 {
@@ -573,11 +576,8 @@ HTMLParser::State HTMLParser::MarkupText()
                     return StartTag;
                 char16_t c2 = Get();
                 if (server && c2 < 128 && m_directives.CanFollowLt(c2) &&
-                    TryServerMarkup(std::u16string{u'<', c2}, true, text, kind, unclosed))
-                {
-                    reportDirective();
+                    TextServerMarkup(std::u16string{u'<', c2}))
                     continue;
-                }
                 if (c2 == u'/')
                     return EndTag;
                 if (c2 == kEOF || IsNameStart(c2))
@@ -593,11 +593,8 @@ HTMLParser::State HTMLParser::MarkupText()
             }
             else if (c == u']')
             {
-                if (server && m_directives.CanStart(c) && TryServerMarkup(u"]", true, text, kind, unclosed))
-                {
-                    reportDirective();
+                if (server && m_directives.CanStart(c) && TextServerMarkup(u"]"))
                     continue;
-                }
                 if (TryWord(u"]>", false, false) && Ctx()->FlushText() && Ctx()->EndCData())
                 {
                     TryWord(u"]>", false, true);
@@ -605,11 +602,8 @@ HTMLParser::State HTMLParser::MarkupText()
                 }
             }
             else if (server && m_serverMarkupAnywhere && m_directives.CanStart(c) &&
-                     TryServerMarkup(std::u16string(1, c), true, text, kind, unclosed))
-            {
-                reportDirective();
+                     TextServerMarkup(std::u16string(1, c)))
                 continue;
-            }
         }
         if (!ReportChar(c))
             return Stop;

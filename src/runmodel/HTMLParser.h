@@ -221,6 +221,8 @@ private:
 
     State TextState();
     State MarkupText();
+    // Server markup starting in text with prefix, reported as a directive; false when none does.
+    bool TextServerMarkup(const std::u16string& prefix);
     State ScriptText();
     State RawText(bool entities);
     State StartTagState();
