@@ -264,20 +264,14 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok, std::
     ++directInputChanges;
     ok = true;
     auto* src = static_cast<TextParserSource*>(m_readSource);
-    // Usually the whole stretch fits below the write-out mark and no start tag waits: then the
-    // loop below would take it in one block, and nothing PeekDirect looks at changes meanwhile.
-    if (count > 0 && !m_pending && (xmlSyntax || m_textBuffer.size() + m_heldText.size() + count <= 2046))
+    const char16_t* p = src->Rest().data();
+    // Usually the stretch fits below the write-out mark, no start tag waits, and it starts the
+    // buffered text or goes on from where the held text ends: then it is held in place, for the
+    // run to copy it once from the source, and nothing PeekDirect looks at changes meanwhile.
+    if (count > 0 && !m_pending && m_textBuffer.empty() && (xmlSyntax || m_heldText.size() + count <= 2046) &&
+        (m_heldText.empty() || m_heldText.data() + m_heldText.size() == p))
     {
-        // A stretch that starts the buffered text, or goes on from where the held text ends, is
-        // held in place: the run takes it from the source, copied once.
-        const char16_t* p = src->Rest().data();
-        if (m_textBuffer.empty() && (m_heldText.empty() || m_heldText.data() + m_heldText.size() == p))
-            m_heldText = {m_heldText.empty() ? p : m_heldText.data(), m_heldText.size() + count};
-        else
-        {
-            CopyHeldText();
-            m_textBuffer.append(p, count);
-        }
+        m_heldText = {m_heldText.empty() ? p : m_heldText.data(), m_heldText.size() + count};
         src->Skip(count);
         m_charCount += static_cast<std::int64_t>(count);
         if (m_directReading > 0 && readChar == &HTMLParserContext::ReadCharThunk && readObject == this &&
@@ -287,6 +281,13 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok, std::
             rest = HTMLParserContext::PeekDirect();
         return count;
     }
+    return TakeDirectTextInSteps(count, ok, rest);
+}
+
+[[gnu::noinline]] std::size_t HTMLParserContext::TakeDirectTextInSteps(std::size_t count, bool& ok,
+                                                                       std::u16string_view& rest)
+{
+    auto* src = static_cast<TextParserSource*>(m_readSource);
     CopyHeldText();
     std::size_t taken = 0;
     while (taken < count)

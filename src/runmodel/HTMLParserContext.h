@@ -209,6 +209,8 @@ private:
     static char16_t ReadCharThunk(void* self);
     char16_t ReadSourceChar();
     void InstallReader();
+    // TakeDirectText's way when the stretch does not go into the buffer at once.
+    std::size_t TakeDirectTextInSteps(std::size_t count, bool& ok, std::u16string_view& rest);
     int PushTextSource(const char16_t* text, int length, bool borrow);
     void PopSource();
     void PopAllSources();

@@ -641,7 +641,8 @@ bool HTMLParserContext::FlushTextBuffer()
 
 BOOL HTMLParserContext::FlushText()
 {
-    if (m_flushing)
+    // Most tags follow no text: nothing to write out.
+    if (m_flushing || (!m_pendingText && m_heldText.empty() && m_textBuffer.empty()))
         return 1;
     if (!FlushTextBuffer())
         return 0;
