@@ -616,15 +616,23 @@ bool HTMLParser::TakeRawStretch(bool entities, bool& took)
     const std::u16string_view rest = DirectRest();
     if (rest.empty())
         return true;
-    const char16_t* const* names = entities ? m_direct->DirectAsciiEntities() : nullptr;
     std::size_t n = 0;
-    for (; n < rest.size(); ++n)
+    if (!entities)
     {
-        const char16_t d = rest[n];
-        if (d <= u'\r' || d == u'<' || d == kEOF)
-            break;
-        if (entities && (d == u'&' || (d < 128 ? names && names[d] : Ctx()->HasEntityForChar(d))))
-            break;
+        while (n < rest.size() && rest[n] > u'\r' && rest[n] != u'<' && rest[n] != kEOF)
+            ++n;
+    }
+    else
+    {
+        const char16_t* const* names = m_direct->DirectAsciiEntities();
+        for (; n < rest.size(); ++n)
+        {
+            const char16_t d = rest[n];
+            if (d <= u'\r' || d == u'<' || d == kEOF)
+                break;
+            if (d == u'&' || (d < 128 ? names && names[d] : Ctx()->HasEntityForChar(d)))
+                break;
+        }
     }
     if (n == 0)
         return true;
@@ -1537,6 +1545,8 @@ char16_t HTMLParser::ReadComment(std::u16string& text, std::u16string& stray, bo
                 ++n;
             if (n > 0)
             {
+                // Room for the closing "--" as well: the text grows once.
+                text.reserve(text.size() + n + 2);
                 text.append(rest.data(), n);
                 SkipDirect(n);
             }
