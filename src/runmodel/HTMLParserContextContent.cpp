@@ -112,6 +112,18 @@ constexpr auto kCommentElementNames = [] {
     return names;
 }();
 
+// No comment element's name is shorter: a shorter keyword, as in most comments, names none.
+constexpr std::size_t kShortestCommentElementName = [] {
+    std::size_t shortest = std::u16string_view::npos;
+    for (const CommentElementNames& names : kCommentElementNames)
+    {
+        shortest = std::min(shortest, names.opening.size());
+        if (!names.closing.empty())
+            shortest = std::min(shortest, names.closing.size());
+    }
+    return shortest;
+}();
+
 // One name="value" or "value" pair; position moves past it.
 bool ParseQuotedPair(std::u16string_view text, std::size_t& pos, std::u16string& source, std::u16string& name,
                      std::u16string& value)
@@ -983,7 +995,7 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
             if (m_insertion->IsTagRun() && m_insertion->GetTagId() == tagid::TABLE)
                 SetProp(m_insertion, kLayoutTable, u"1");
         }
-        else
+        else if (keyword.size() >= kShortestCommentElementName)
         {
             for (std::size_t i = 0; i < std::size(kCommentElements); ++i)
             {
