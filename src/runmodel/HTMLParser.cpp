@@ -5,6 +5,7 @@
 #include "runmodel/TagIds.h"
 #include "runmodel/ThirdPartyDirectiveList.h"
 
+#include <array>
 #include <limits>
 #include <new>
 
@@ -55,6 +56,14 @@ struct NameTables
     }
 };
 constexpr NameTables kNameTables;
+
+// ASCII units that end a stretch of script or raw text: line ends and "<".
+constexpr auto kRawTextStop = [] {
+    std::array<bool, 128> stop{};
+    for (char16_t c = 0; c < 128; ++c)
+        stop[c] = c <= u'\r' || c == u'<';
+    return stop;
+}();
 
 inline bool IsNameStart(char16_t c)
 {
@@ -619,8 +628,12 @@ bool HTMLParser::TakeRawStretch(bool entities, bool& took)
     std::size_t n = 0;
     if (!entities)
     {
-        while (n < rest.size() && rest[n] > u'\r' && rest[n] != u'<' && rest[n] != kEOF)
-            ++n;
+        for (; n < rest.size(); ++n)
+        {
+            const char16_t d = rest[n];
+            if (d < 128 ? kRawTextStop[d] : d == kEOF)
+                break;
+        }
     }
     else
     {
