@@ -870,8 +870,10 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
     SettleAbandonedStartTag();
     // The caller's text stays put for the call: read in place, copied only where kept.
     const std::u16string_view t(text ? text : u"", text ? static_cast<std::size_t>(std::max(length, 0)) : 0);
-    bool xmlDeclaration = StartsNoCase(t, u"<?xml") || StartsNoCase(t, u"xml");
-    if (!m_sawPhpXmlEcho && (StartsNoCase(t, u"<?php") || StartsNoCase(t, u"php")))
+    // A comment's text starts with "-", which starts none of the declarations looked for here.
+    const bool mayDeclare = t.empty() || t[0] != u'-';
+    bool xmlDeclaration = mayDeclare && (StartsNoCase(t, u"<?xml") || StartsNoCase(t, u"xml"));
+    if (mayDeclare && !m_sawPhpXmlEcho && (StartsNoCase(t, u"<?php") || StartsNoCase(t, u"php")))
     {
         for (std::size_t at = FindNoCase(t, u"echo"); at != std::u16string_view::npos;
              at = FindNoCase(t.substr(at + 4), u"echo") == std::u16string_view::npos
@@ -891,7 +893,7 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
             }
         }
     }
-    if (StartsNoCase(t, u"DOCTYPE") && !xmlDeclaration)
+    if (mayDeclare && StartsNoCase(t, u"DOCTYPE") && !xmlDeclaration)
     {
         if (m_docType && (settings.fixInvalidNesting || FindNoCase(t, u"html") != std::u16string_view::npos))
         {
