@@ -5,6 +5,7 @@
 #include "runmodel/TagIds.h"
 #include "runmodel/ThirdPartyDirectiveList.h"
 
+#include <array>
 #include <limits>
 #include <new>
 
@@ -55,6 +56,14 @@ struct NameTables
     }
 };
 constexpr NameTables kNameTables;
+
+// ASCII units that end a stretch of script or raw text: line ends and "<".
+constexpr auto kRawTextStop = [] {
+    std::array<bool, 128> stop{};
+    for (char16_t c = 0; c < 128; ++c)
+        stop[c] = c <= u'\r' || c == u'<';
+    return stop;
+}();
 
 inline bool IsNameStart(char16_t c)
 {
@@ -145,7 +154,7 @@ void HTMLParser::OnReaderChanged(IHTMLParserContext* context, void* data)
     self->m_keptWinEnd = nullptr;
 }
 
-void HTMLParser::Refill()
+void HTMLParser::RefillSlow()
 {
     Commit();
     if (!m_direct || m_contextGone)
@@ -208,6 +217,19 @@ void HTMLParser::Unget(const std::u16string& s, std::size_t from)
 
 bool HTMLParser::TryWord(const char16_t* word, bool ignoreCase, bool consume)
 {
+    // Decided in the window when the units looked at there hold no line end and no U+FFFF:
+    // reading them and giving them back leaves everything as it was.
+    const std::u16string_view rest = DirectRest();
+    std::size_t n = 0;
+    for (; word[n] && n < rest.size() && rest[n] > u'\r' && rest[n] != kEOF; ++n)
+        if (ignoreCase ? Lower(rest[n]) != Lower(word[n]) : rest[n] != word[n])
+            return false;
+    if (!word[n])
+    {
+        if (consume)
+            SkipDirect(n);
+        return true;
+    }
     std::u16string read;
     for (const char16_t* w = word; *w; ++w)
     {
@@ -476,33 +498,41 @@ bool HTMLParser::ReportChar(char16_t c)
     return Ctx()->AddChar(c) == c;
 }
 
-HTMLParser::State HTMLParser::MarkupText()
+bool HTMLParser::TextServerMarkup(const std::u16string& prefix)
 {
-    const bool server = !(m_options & NoServerMarkup);
     std::u16string text;
     int kind = 0;
     bool unclosed = false;
-    auto reportDirective = [&]() {
-        if (!Ctx()->FlushText() ||
-            !Ctx()->AddDirective(kind, text.c_str(), static_cast<int>(text.size()), unclosed))
-            throw StopRun{};
-    };
+    if (!TryServerMarkup(prefix, true, text, kind, unclosed))
+        return false;
+    if (!Ctx()->FlushText() ||
+        !Ctx()->AddDirective(kind, text.c_str(), static_cast<int>(text.size()), unclosed))
+        throw StopRun{};
+    return true;
+}
+
+HTMLParser::State HTMLParser::MarkupText()
+{
+    const bool server = !(m_options & NoServerMarkup);
     while (true)
     {
         {
             // A stretch of plain characters goes to the context in one call.
             const std::u16string_view rest = DirectRest();
+            // No stretch starts at an ASCII unit that is not plain, whatever the table says: the
+            // common "<" after a stretch or a tag goes on without asking for it.
+            const bool none = rest.empty() || (rest[0] < 128 && !m_plainAscii[rest[0]]);
             // The table reads nothing of the input: the window stays.
-            const char16_t* const* entities = rest.empty() ? nullptr : m_direct->DirectAsciiEntities();
+            const char16_t* const* entities = none ? nullptr : m_direct->DirectAsciiEntities();
             std::size_t n = 0;
-            if (!rest.empty() && entities != m_textAsciiFor)
+            if (!none && entities != m_textAsciiFor)
             {
                 // The codec's tables are static: one merge per table serves the whole parse.
                 for (char16_t c = 0; c < 128; ++c)
                     m_textAscii[c] = m_plainAscii[c] && !(entities && entities[c]);
                 m_textAsciiFor = entities;
             }
-            for (; n < rest.size(); ++n)
+            for (; !none && n < rest.size(); ++n)
             {
                 const char16_t d = rest[n];
                 if (d < 128 ? !m_textAscii[d] : d == kEOF || Ctx()->HasEntityForChar(d))
@@ -523,6 +553,7 @@ HTMLParser::State HTMLParser::MarkupText()
         {
             if (c == u'#')
             {
+                std::u16string text;
                 if (Ctx()->InServerExpressionContext() && ReadServerExpression(text))
                 {
                     Ctx()->FlushText();
@@ -535,11 +566,8 @@ HTMLParser::State HTMLParser::MarkupText()
             }
             else if (c == u'&')
             {
-                if (server && m_directives.CanStart(c) && TryServerMarkup(u"&", true, text, kind, unclosed))
-                {
-                    reportDirective();
+                if (server && m_directives.CanStart(c) && TextServerMarkup(u"&"))
                     continue;
-                }
                 std::u16string decoded, source;
                 if (ReadEntity(decoded, source))
                 {
@@ -550,13 +578,15 @@ HTMLParser::State HTMLParser::MarkupText()
             }
             else if (c == u'<')
             {
+                // A tag name's first unit waiting in the window stays there for the start tag to
+                // read: the same as taking it and giving it back below.
+                if (m_pushBack.empty() && m_win != m_winEnd && IsNameStart(*m_win) &&
+                    !(server && *m_win < 128 && m_directives.CanFollowLt(*m_win)))
+                    return StartTag;
                 char16_t c2 = Get();
                 if (server && c2 < 128 && m_directives.CanFollowLt(c2) &&
-                    TryServerMarkup(std::u16string{u'<', c2}, true, text, kind, unclosed))
-                {
-                    reportDirective();
+                    TextServerMarkup(std::u16string{u'<', c2}))
                     continue;
-                }
                 if (c2 == u'/')
                     return EndTag;
                 if (c2 == kEOF || IsNameStart(c2))
@@ -572,11 +602,8 @@ HTMLParser::State HTMLParser::MarkupText()
             }
             else if (c == u']')
             {
-                if (server && m_directives.CanStart(c) && TryServerMarkup(u"]", true, text, kind, unclosed))
-                {
-                    reportDirective();
+                if (server && m_directives.CanStart(c) && TextServerMarkup(u"]"))
                     continue;
-                }
                 if (TryWord(u"]>", false, false) && Ctx()->FlushText() && Ctx()->EndCData())
                 {
                     TryWord(u"]>", false, true);
@@ -584,11 +611,8 @@ HTMLParser::State HTMLParser::MarkupText()
                 }
             }
             else if (server && m_serverMarkupAnywhere && m_directives.CanStart(c) &&
-                     TryServerMarkup(std::u16string(1, c), true, text, kind, unclosed))
-            {
-                reportDirective();
+                     TextServerMarkup(std::u16string(1, c)))
                 continue;
-            }
         }
         if (!ReportChar(c))
             return Stop;
@@ -601,15 +625,27 @@ bool HTMLParser::TakeRawStretch(bool entities, bool& took)
     const std::u16string_view rest = DirectRest();
     if (rest.empty())
         return true;
-    const char16_t* const* names = entities ? m_direct->DirectAsciiEntities() : nullptr;
     std::size_t n = 0;
-    for (; n < rest.size(); ++n)
+    if (!entities)
     {
-        const char16_t d = rest[n];
-        if (d <= u'\r' || d == u'<' || d == kEOF)
-            break;
-        if (entities && (d == u'&' || (d < 128 ? names && names[d] : Ctx()->HasEntityForChar(d))))
-            break;
+        for (; n < rest.size(); ++n)
+        {
+            const char16_t d = rest[n];
+            if (d < 128 ? kRawTextStop[d] : d == kEOF)
+                break;
+        }
+    }
+    else
+    {
+        const char16_t* const* names = m_direct->DirectAsciiEntities();
+        for (; n < rest.size(); ++n)
+        {
+            const char16_t d = rest[n];
+            if (d <= u'\r' || d == u'<' || d == kEOF)
+                break;
+            if (d == u'&' || (d < 128 ? names && names[d] : Ctx()->HasEntityForChar(d)))
+                break;
+        }
     }
     if (n == 0)
         return true;
@@ -1522,6 +1558,8 @@ char16_t HTMLParser::ReadComment(std::u16string& text, std::u16string& stray, bo
                 ++n;
             if (n > 0)
             {
+                // Room for the closing "--" as well: the text grows once.
+                text.reserve(text.size() + n + 2);
                 text.append(rest.data(), n);
                 SkipDirect(n);
             }

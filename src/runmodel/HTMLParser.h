@@ -188,7 +188,18 @@ private:
             Refill();
         return {m_win, static_cast<std::size_t>(m_winEnd - m_win)};
     }
-    void Refill();
+    void Refill()
+    {
+        // The window set aside by Commit comes back in place while the input held still.
+        if (!m_winTaken && m_keptWinEnd && !m_contextGone && m_direct->directInputChanges == m_winChanges)
+        {
+            m_winEnd = m_keptWinEnd;
+            m_keptWinEnd = nullptr;
+            return;
+        }
+        RefillSlow();
+    }
+    void RefillSlow();
     // Adds count units of DirectRest() as text through the context; false to stop.
     bool TakeDirect(std::size_t count);
     // Passes over units of DirectRest() that hold no line end and no U+FFFF.
@@ -210,6 +221,8 @@ private:
 
     State TextState();
     State MarkupText();
+    // Server markup starting in text with prefix, reported as a directive; false when none does.
+    bool TextServerMarkup(const std::u16string& prefix);
     State ScriptText();
     State RawText(bool entities);
     State StartTagState();

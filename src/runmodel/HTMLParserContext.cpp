@@ -199,6 +199,7 @@ char16_t HTMLParserContext::ReadCharThunk(void* self)
 
 void HTMLParserContext::InstallReader()
 {
+    CopyHeldText();
     ++directInputChanges;
     m_readSource = m_sources.empty() ? nullptr : m_sources.back().get();
     if (m_sources.empty())
@@ -263,11 +264,14 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok, std::
     ++directInputChanges;
     ok = true;
     auto* src = static_cast<TextParserSource*>(m_readSource);
-    // Usually the whole stretch fits below the write-out mark and no start tag waits: then the
-    // loop below would take it in one block, and nothing PeekDirect looks at changes meanwhile.
-    if (count > 0 && !m_pending && (xmlSyntax || m_textBuffer.size() + count <= 2046))
+    const char16_t* p = src->Rest().data();
+    // Usually the stretch fits below the write-out mark, no start tag waits, and it starts the
+    // buffered text or goes on from where the held text ends: then it is held in place, for the
+    // run to copy it once from the source, and nothing PeekDirect looks at changes meanwhile.
+    if (count > 0 && !m_pending && m_textBuffer.empty() && (xmlSyntax || m_heldText.size() + count <= 2046) &&
+        (m_heldText.empty() || m_heldText.data() + m_heldText.size() == p))
     {
-        m_textBuffer.append(src->Rest().data(), count);
+        m_heldText = {m_heldText.empty() ? p : m_heldText.data(), m_heldText.size() + count};
         src->Skip(count);
         m_charCount += static_cast<std::int64_t>(count);
         if (m_directReading > 0 && readChar == &HTMLParserContext::ReadCharThunk && readObject == this &&
@@ -277,6 +281,14 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok, std::
             rest = HTMLParserContext::PeekDirect();
         return count;
     }
+    return TakeDirectTextInSteps(count, ok, rest);
+}
+
+[[gnu::noinline]] std::size_t HTMLParserContext::TakeDirectTextInSteps(std::size_t count, bool& ok,
+                                                                       std::u16string_view& rest)
+{
+    auto* src = static_cast<TextParserSource*>(m_readSource);
+    CopyHeldText();
     std::size_t taken = 0;
     while (taken < count)
     {
@@ -487,6 +499,7 @@ void HTMLParserContext::ResetState(RunList* target)
     m_pending = nullptr;
     m_pendingText = nullptr;
     m_textBuffer.clear();
+    m_heldText = {};
     m_rawTag = false;
     m_rawBuffer.clear();
     m_pendingEndName.clear();
@@ -590,6 +603,7 @@ int HTMLParserContext::RunTokenizer()
         m_haltedAtFFFF = false;
         ++directInputChanges;
         BeginText();
+        CopyHeldText();
         m_textBuffer.push_back(kEndOfInput);
         if (src->AtEnd())
         {

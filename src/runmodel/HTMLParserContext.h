@@ -209,6 +209,8 @@ private:
     static char16_t ReadCharThunk(void* self);
     char16_t ReadSourceChar();
     void InstallReader();
+    // TakeDirectText's way when the stretch does not go into the buffer at once.
+    std::size_t TakeDirectTextInSteps(std::size_t count, bool& ok, std::u16string_view& rest);
     int PushTextSource(const char16_t* text, int length, bool borrow);
     void PopSource();
     void PopAllSources();
@@ -317,6 +319,18 @@ private:
     bool m_endCutShort = false;
     Run* m_pendingText = nullptr;
     std::u16string m_textBuffer;
+    // Text the direct path took from the text source and has not copied yet. While it is set
+    // it is all the buffered text (m_textBuffer is empty); sources are not pushed, popped or
+    // rewound meanwhile (InstallReader copies it first), so what it points into stays.
+    std::u16string_view m_heldText;
+    void CopyHeldText()
+    {
+        if (!m_heldText.empty())
+        {
+            m_textBuffer.assign(m_heldText);
+            m_heldText = {};
+        }
+    }
     std::u16string m_pendingEndName;
     std::u16string m_pendingEndWritten;
     std::int64_t m_charCount = 0;

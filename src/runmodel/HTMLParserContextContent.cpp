@@ -112,6 +112,18 @@ constexpr auto kCommentElementNames = [] {
     return names;
 }();
 
+// No comment element's name is shorter: a shorter keyword, as in most comments, names none.
+constexpr std::size_t kShortestCommentElementName = [] {
+    std::size_t shortest = std::u16string_view::npos;
+    for (const CommentElementNames& names : kCommentElementNames)
+    {
+        shortest = std::min(shortest, names.opening.size());
+        if (!names.closing.empty())
+            shortest = std::min(shortest, names.closing.size());
+    }
+    return shortest;
+}();
+
 // One name="value" or "value" pair; position moves past it.
 bool ParseQuotedPair(std::u16string_view text, std::size_t& pos, std::u16string& source, std::u16string& name,
                      std::u16string& value)
@@ -602,6 +614,7 @@ char16_t HTMLParserContext::AddChar(char16_t ch)
 {
     if (m_pending)
         SettleAbandonedStartTag();
+    CopyHeldText();
     m_textBuffer.push_back(ch);
     if (!xmlSyntax && m_textBuffer.size() >= 2047 && !FlushTextBuffer())
         return kEndOfInput;
@@ -610,15 +623,16 @@ char16_t HTMLParserContext::AddChar(char16_t ch)
 
 bool HTMLParserContext::FlushTextBuffer()
 {
-    if (m_textBuffer.empty())
+    const std::u16string_view buffered = m_heldText.empty() ? std::u16string_view(m_textBuffer) : m_heldText;
+    if (buffered.empty())
         return true;
+    m_heldText = {};
     RunText* text;
     bool ok;
     if (!m_pendingText)
     {
         // A new run takes the buffer at its exact size, as reserving and inserting below would.
-        text =
-            m_factory.CreateTextOfLength(m_textBuffer.data(), static_cast<std::int64_t>(m_textBuffer.size()));
+        text = m_factory.CreateTextOfLength(buffered.data(), static_cast<std::int64_t>(buffered.size()));
         m_pendingText = text;
         m_textBuffer.clear();
         ok = text != nullptr;
@@ -628,9 +642,9 @@ bool HTMLParserContext::FlushTextBuffer()
     }
     text = static_cast<RunText*>(m_pendingText);
     if (text && text->GetLength() == 0)
-        text->ReserveExactCapacity(static_cast<std::int64_t>(m_textBuffer.size()));
-    ok = text && text->InsertText(text->GetLength(), m_textBuffer.data(),
-                                  static_cast<std::int64_t>(m_textBuffer.size())) >= 0;
+        text->ReserveExactCapacity(static_cast<std::int64_t>(buffered.size()));
+    ok = text && text->InsertText(text->GetLength(), buffered.data(),
+                                  static_cast<std::int64_t>(buffered.size())) >= 0;
     m_textBuffer.clear();
     if (ok && text->GetLength() > 1024)
         return FlushText() != 0;
@@ -639,7 +653,8 @@ bool HTMLParserContext::FlushTextBuffer()
 
 BOOL HTMLParserContext::FlushText()
 {
-    if (m_flushing)
+    // Most tags follow no text: nothing to write out.
+    if (m_flushing || (!m_pendingText && m_heldText.empty() && m_textBuffer.empty()))
         return 1;
     if (!FlushTextBuffer())
         return 0;
@@ -855,8 +870,10 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
     SettleAbandonedStartTag();
     // The caller's text stays put for the call: read in place, copied only where kept.
     const std::u16string_view t(text ? text : u"", text ? static_cast<std::size_t>(std::max(length, 0)) : 0);
-    bool xmlDeclaration = StartsNoCase(t, u"<?xml") || StartsNoCase(t, u"xml");
-    if (!m_sawPhpXmlEcho && (StartsNoCase(t, u"<?php") || StartsNoCase(t, u"php")))
+    // A comment's text starts with "-", which starts none of the declarations looked for here.
+    const bool mayDeclare = t.empty() || t[0] != u'-';
+    bool xmlDeclaration = mayDeclare && (StartsNoCase(t, u"<?xml") || StartsNoCase(t, u"xml"));
+    if (mayDeclare && !m_sawPhpXmlEcho && (StartsNoCase(t, u"<?php") || StartsNoCase(t, u"php")))
     {
         for (std::size_t at = FindNoCase(t, u"echo"); at != std::u16string_view::npos;
              at = FindNoCase(t.substr(at + 4), u"echo") == std::u16string_view::npos
@@ -876,7 +893,7 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
             }
         }
     }
-    if (StartsNoCase(t, u"DOCTYPE") && !xmlDeclaration)
+    if (mayDeclare && StartsNoCase(t, u"DOCTYPE") && !xmlDeclaration)
     {
         if (m_docType && (settings.fixInvalidNesting || FindNoCase(t, u"html") != std::u16string_view::npos))
         {
@@ -980,7 +997,7 @@ BOOL HTMLParserContext::AddDirective(int kind, const char16_t* text, int length,
             if (m_insertion->IsTagRun() && m_insertion->GetTagId() == tagid::TABLE)
                 SetProp(m_insertion, kLayoutTable, u"1");
         }
-        else
+        else if (keyword.size() >= kShortestCommentElementName)
         {
             for (std::size_t i = 0; i < std::size(kCommentElements); ++i)
             {

@@ -124,6 +124,9 @@ TEST(HTMLParserDirectText, NamesAndRawTextReadInPlaceBuildTheSameTree)
         {"unclosed script at the end", u"<p>x</p><script>if (a < b) {\n"},
         {"comments with line ends, dashes and U+FFFF",
          u"<!-- a\r\nb - c -- d -->x<!-- e --->y<!--\rz\uFFFF-->w<!-- open -- \n"},
+        {"conditional comments, CDATA and words matched across line ends",
+         u"<!--[if IE]><p>x</p><![endif]--><!--[IF\nlt IE 9]>y<![endif]--><![CDATA[a]]>b<![CDAT\rA[c]]><!-- "
+         u"d -\n--><a u=\"x <LX:BeginLock>z<b>"},
         {"comment elements among comments",
          u"<!-- item 1 --><!-- #BeginEditable \"e\" -->x<!-- #EndEditable --><!-- TemplateBeginEditable "
          u"name=\"t\" -->y<!-- #TemplateEndEditable --><!---->"},
