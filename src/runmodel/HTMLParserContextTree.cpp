@@ -659,11 +659,32 @@ void HTMLParserContext::CollapseCheck(Run* run)
     if (!run->IsTagRun())
         return;
     KERNO_TAG_ID t = run->GetTagId();
-    bool para = t == tagid::P || (t >= tagid::H1 && t <= tagid::H6) || t == tagid::PRE ||
-                t == tagid::BLOCKQUOTE || t == tagid::TD || t == tagid::TH || t == tagid::DT ||
-                t == tagid::DD || t == tagid::CAPTION ||
-                (t == tagid::FONT && run->m_parent && run->m_parent->GetTagId() == tagid::TD &&
-                 run->m_parent->IsTagRun());
+    bool para;
+    switch (t)
+    {
+    case tagid::P:
+    case tagid::H1:
+    case tagid::H2:
+    case tagid::H3:
+    case tagid::H4:
+    case tagid::H5:
+    case tagid::H6:
+    case tagid::PRE:
+    case tagid::BLOCKQUOTE:
+    case tagid::TD:
+    case tagid::TH:
+    case tagid::DT:
+    case tagid::DD:
+    case tagid::CAPTION:
+        para = true;
+        break;
+    case tagid::FONT:
+        para = run->m_parent && run->m_parent->GetTagId() == tagid::TD && run->m_parent->IsTagRun();
+        break;
+    default:
+        para = false;
+        break;
+    }
     // The tag decides for most runs, without a look at the properties.
     if (!para || HasProp(run, attrid::OMIT_END_TAG))
         return;
@@ -673,8 +694,8 @@ void HTMLParserContext::CollapseCheck(Run* run)
     {
         // White space written as a reference ("&#13;") is still white: the writer would
         // otherwise see a blank block and add a filler the page never had.
-        if (c->IsWhiteSpaceText() ||
-            (c->m_kind == kRunText && static_cast<RunText*>(c)->CountNonWhite() == 0))
+        // (IsWhiteAfter(0) is true for a white-space run and stops at the first non-white unit.)
+        if (c->m_kind == kRunText && static_cast<RunText*>(c)->IsWhiteAfter(0))
             continue;
         const char16_t* name = c->m_kind == kRunText ? c->GetProperty(attrid::TEXT_ENTITY_NAME) : nullptr;
         std::u16string_view n = name ? name : u"";
@@ -1205,7 +1226,10 @@ BOOL HTMLParserContext::BeginEndTag(const char16_t* name)
 
 BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
 {
-    std::u16string t = trailer ? trailer : u"";
+    // Most end tags have no trailer: the empty string is then made without a copy.
+    std::u16string t;
+    if (trailer && *trailer)
+        t.assign(trailer);
     m_endCutShort = m_tokenizer && m_tokenizer->endTagCutShort;
     if (m_hasPendingEnd && !m_pendingEndName.empty())
     {
