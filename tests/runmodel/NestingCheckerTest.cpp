@@ -239,6 +239,13 @@ TEST_F(NestingCheckerTest, ExclusionsOfOneListAtATimeComeAndGoWhole)
                            {script1, {false, false, false}},
                            {nullptr, {false, true, true}},
                            {nullptr, {true, true, true}},
+                           // Another list merged and released over a whole one.
+                           {script1, {true, false, false}},
+                           {a, {false, false, false}},
+                           {nullptr, {true, false, false}},
+                           {nullptr, {true, true, true}},
+                           {a, {false, true, true}},
+                           {nullptr, {true, true, true}},
                        });
 }
 } // namespace
