@@ -1,6 +1,7 @@
 // Placing runs in the tree: implied parents, closing and re-opening of misnested elements,
 // extra end tags and invalid markup.
 
+#include "foundation/U16Bridge.h"
 #include "runmodel/HTMLGenerator.h"
 #include "runmodel/HTMLParser.h"
 #include "runmodel/HTMLParserContext.h"
@@ -11,6 +12,7 @@
 #include "runmodel/RunPosition.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <utility>
 
@@ -499,13 +501,18 @@ int HTMLParserContext::PlaceRun(Run* run, int repair)
     std::vector<Run*> taken;
     bool success = false;
     ValidTagInfo scratch;
+    // Without an implied tag nothing above changed the open elements: the first look would
+    // answer no again, as step 5 did.
+    bool answered = !haveImplied;
     for (;;)
     {
-        if (m_checker->IsChildAllowed(ct) || m_checker->FindImpliedTag(ct, &scratch, tagflag::ImpliedStart))
+        if (!answered &&
+            (m_checker->IsChildAllowed(ct) || m_checker->FindImpliedTag(ct, &scratch, tagflag::ImpliedStart)))
         {
             success = !taken.empty();
             break;
         }
+        answered = false;
         Run* inner = m_checker->InnermostOpen();
         if (!inner || inner == m_root || !IsOpen(inner) ||
             (inner->IsTagRun() &&
@@ -602,8 +609,9 @@ int HTMLParserContext::AppendRun(Run* run)
             m_html = run;
             break;
         case tagid::SCRIPT: {
-            std::string n = std::to_string(m_line);
-            SetProp(run, kLineNumber, std::u16string(n.begin(), n.end()));
+            char digits[24];
+            const auto written = std::to_chars(std::begin(digits), std::end(digits), m_line);
+            SetProp(run, kLineNumber, zv::Widen(std::string_view(digits, written.ptr - digits)));
             break;
         }
         default:
@@ -697,9 +705,13 @@ void HTMLParserContext::CollapseCheck(Run* run)
         // (IsWhiteAfter(0) is true for a white-space run and stops at the first non-white unit.)
         if (c->m_kind == kRunText && static_cast<RunText*>(c)->IsWhiteAfter(0))
             continue;
+        // Only a text run may stand for an entity; any other ends the look at once.
         const char16_t* name = c->m_kind == kRunText ? c->GetProperty(attrid::TEXT_ENTITY_NAME) : nullptr;
-        std::u16string_view n = name ? name : u"";
-        if (n == u"&nbsp;" || n == u"&nbsp")
+        if (!name)
+            return;
+        using namespace std::string_view_literals; // lengths known when compiled
+        const std::u16string_view n = name;
+        if (n == u"&nbsp;"sv || n == u"&nbsp"sv)
         {
             nbsp = c;
             ++entities;
