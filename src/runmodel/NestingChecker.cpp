@@ -70,6 +70,7 @@ inline void NestingChecker::SetCurrent(KERNO_TAG_ID tag)
 
 void NestingChecker::LoadRoot(bool applyRules)
 {
+    m_askedTag = -1;
     SetCurrent(m_root);
     const ValidTagInfo& current = *m_current;
     SetModel(current);
@@ -248,10 +249,12 @@ void NestingChecker::Clear()
     }
     m_allow.clear();
     m_open.clear();
+    m_askedTag = -1;
 }
 
 bool NestingChecker::Reset(const RunPosition& position, KERNO_TAG_ID rootTag, bool applyRootRules)
 {
+    m_askedTag = -1;
     m_root = rootTag;
     Clear();
     LoadRoot(applyRootRules);
@@ -286,12 +289,14 @@ bool NestingChecker::Reset(const RunPosition& position, KERNO_TAG_ID rootTag, bo
 
 bool NestingChecker::PushOpenTag(Run* run)
 {
+    m_askedTag = -1;
     m_open.push_back({run, m_current});
     return ApplyRules(run);
 }
 
 bool NestingChecker::ApplyRules(Run* run)
 {
+    m_askedTag = -1;
     if (!run || !run->IsTagRun())
         return true;
     SetCurrent(run->GetTagId());
@@ -308,6 +313,7 @@ Run* NestingChecker::PopOpenTag()
 {
     if (m_open.empty())
         return nullptr;
+    m_askedTag = -1;
     const OpenEntry top = m_open.back();
     Run* run = top.run;
     m_open.pop_back();
@@ -361,7 +367,7 @@ void NestingChecker::Recompute()
     SetModel(*RecordOf(m_root, &m_scratch));
 }
 
-bool NestingChecker::IsChildAllowed(std::int64_t t)
+inline bool NestingChecker::ChildAllowed(std::int64_t t)
 {
     if (m_table.IsPassThrough(static_cast<KERNO_TAG_ID>(t)))
         return true;
@@ -376,6 +382,18 @@ bool NestingChecker::IsChildAllowed(std::int64_t t)
     if (ContentModelContains(t, m_model, m_modelKeys))
         return true;
     return Holds(m_inclusions, t);
+}
+
+bool NestingChecker::AskChildAllowed(std::int64_t t)
+{
+    const bool allowed = ChildAllowed(t);
+    // A built-in tag's answer depends on the open elements alone.
+    if (t >= 0 && t < static_cast<std::int64_t>(kFirstDynamicTagId))
+    {
+        m_askedTag = t;
+        m_askedAnswer = allowed;
+    }
+    return allowed;
 }
 
 bool NestingChecker::Allows(const ValidTagInfo& record, std::int64_t t)

@@ -23,7 +23,12 @@ public:
     bool PushOpenTag(Run* run);
     bool ApplyRules(Run* run);
     Run* PopOpenTag();
-    bool IsChildAllowed(std::int64_t tag);
+    bool IsChildAllowed(std::int64_t tag)
+    {
+        // The runs of one element are asked about one after another, its texts most of all: the
+        // last answer stands until the open elements change.
+        return tag == m_askedTag ? m_askedAnswer : AskChildAllowed(tag);
+    }
     bool FindImpliedTag(std::int64_t tag, ValidTagInfo* out, std::uint32_t flagMask);
     Run* FindOpenTag(KERNO_TAG_ID tag) const;
 
@@ -80,6 +85,8 @@ private:
     };
 
     const ValidTagInfo* RecordOf(KERNO_TAG_ID tag, ValidTagInfo* scratch);
+    bool AskChildAllowed(std::int64_t tag);
+    bool ChildAllowed(std::int64_t tag);
     void SetModel(const ValidTagInfo& record);
     void SetCurrent(KERNO_TAG_ID tag);
     void LoadRoot(bool applyRules);
@@ -121,6 +128,9 @@ private:
     std::vector<std::int64_t> m_heldExclusions;
     std::array<ImpliedSearch, 64> m_implied;
     bool m_searchMetScratch = false;
+    // The last built-in tag asked about in this state (-1: none) and the answer.
+    std::int64_t m_askedTag = -1;
+    bool m_askedAnswer = false;
     std::uint32_t m_flags = 0;
     const PairEntry* m_model = nullptr;
     const ContentModelKeys* m_modelKeys = nullptr;
