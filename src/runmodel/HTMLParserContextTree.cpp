@@ -53,6 +53,36 @@ KERNO_TAG_ID StopTag(const char16_t* name)
     return LookupTagId(name, false);
 }
 
+// Whether the element is one whose block may collapse when it closes (CollapseCheck); the
+// tag decides for most runs, without a look at the properties.
+bool MayCollapse(const Run* run)
+{
+    if (!run->IsTagRun())
+        return false;
+    switch (run->GetTagId())
+    {
+    case tagid::P:
+    case tagid::H1:
+    case tagid::H2:
+    case tagid::H3:
+    case tagid::H4:
+    case tagid::H5:
+    case tagid::H6:
+    case tagid::PRE:
+    case tagid::BLOCKQUOTE:
+    case tagid::TD:
+    case tagid::TH:
+    case tagid::DT:
+    case tagid::DD:
+    case tagid::CAPTION:
+        return true;
+    case tagid::FONT:
+        return run->m_parent && run->m_parent->GetTagId() == tagid::TD && run->m_parent->IsTagRun();
+    default:
+        return false;
+    }
+}
+
 // Unit-by-unit equality, enough for short names.
 bool SameUnits(std::u16string_view a, std::u16string_view b)
 {
@@ -664,37 +694,7 @@ int HTMLParserContext::InsertImpliedParent(const ValidTagInfo& record)
 
 void HTMLParserContext::CollapseCheck(Run* run)
 {
-    if (!run->IsTagRun())
-        return;
-    KERNO_TAG_ID t = run->GetTagId();
-    bool para;
-    switch (t)
-    {
-    case tagid::P:
-    case tagid::H1:
-    case tagid::H2:
-    case tagid::H3:
-    case tagid::H4:
-    case tagid::H5:
-    case tagid::H6:
-    case tagid::PRE:
-    case tagid::BLOCKQUOTE:
-    case tagid::TD:
-    case tagid::TH:
-    case tagid::DT:
-    case tagid::DD:
-    case tagid::CAPTION:
-        para = true;
-        break;
-    case tagid::FONT:
-        para = run->m_parent && run->m_parent->GetTagId() == tagid::TD && run->m_parent->IsTagRun();
-        break;
-    default:
-        para = false;
-        break;
-    }
-    // The tag decides for most runs, without a look at the properties.
-    if (!para || HasProp(run, attrid::OMIT_END_TAG))
+    if (!MayCollapse(run) || HasProp(run, attrid::OMIT_END_TAG))
         return;
     Run* nbsp = nullptr;
     int entities = 0;
@@ -791,7 +791,8 @@ Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
         if (e->GetStyleData())
             m_host->StyleSheetsChanged();
     }
-    CollapseCheck(e);
+    if (MayCollapse(e)) // the common answer without a call
+        CollapseCheck(e);
     if (e->IsTagRun() && (e->GetTagId() == tagid::TD || e->GetTagId() == tagid::TH))
     {
         Run* table = Run::FindEnclosingTag(e, tagid::TABLE);
