@@ -97,25 +97,27 @@ bool NestingChecker::MergeList(IdSlots& target, const std::int64_t* source)
     // list order: they go there directly (a tag excluding many, like SCRIPT, is common).
     if (target.taken == 0)
     {
-        std::size_t n = 0;
-        for (const std::int64_t* p = source; *p != -1; ++p)
-            n += *p != kFree;
-        if (n <= slots.size())
+        // Every slot is free: copied in one pass, and taken back out if the list does not fit.
+        std::size_t at = 0;
+        const std::int64_t* p = source;
+        for (; *p != -1; ++p)
         {
-            std::size_t at = 0;
-            for (const std::int64_t* p = source; *p != -1; ++p)
-            {
-                if (*p == kFree)
-                    continue;
-                slots[at++] = *p;
-                if (Counted(*p, IdSlots::kCounted))
-                    ++target.counts[*p];
-            }
-            target.taken = n;
-            target.firstFree = n;
+            if (*p == kFree)
+                continue;
+            if (at == slots.size())
+                break;
+            slots[at++] = *p;
+            if (Counted(*p, IdSlots::kCounted))
+                ++target.counts[*p];
+        }
+        if (*p == -1)
+        {
+            target.taken = at;
+            target.firstFree = at;
             target.whole = source;
             return true;
         }
+        ReleaseFirst(target, at);
     }
     target.whole = nullptr;
     for (const std::int64_t* p = source; p && *p != -1; ++p)
