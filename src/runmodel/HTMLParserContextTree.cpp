@@ -1267,9 +1267,8 @@ BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
 
 KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
 {
-    std::size_t hash = name.size();
-    for (char16_t c : name)
-        hash = hash * 31 + c;
+    // Length, first and last unit tell a page's few end tags apart; the spelling is compared.
+    const std::size_t hash = name.size() * 961 + name.front() * 31u + name.back();
     EndNameSlot& slot = m_endNames[hash % std::size(m_endNames)];
     if (slot.tag != 0 && SameUnits(slot.name, name))
         return slot.tag;
