@@ -694,8 +694,10 @@ int HTMLParserContext::InsertImpliedParent(const ValidTagInfo& record)
 
 void HTMLParserContext::CollapseCheck(Run* run)
 {
-    if (!MayCollapse(run) || HasProp(run, attrid::OMIT_END_TAG))
+    if (!MayCollapse(run))
         return;
+    // The children are only read until the last test: most blocks have content and end the
+    // look there, before the property list is walked.
     Run* nbsp = nullptr;
     int entities = 0;
     for (Run* c = Run::PlainFirstChild(run); c; c = Run::PlainNextSibling(c))
@@ -719,7 +721,7 @@ void HTMLParserContext::CollapseCheck(Run* run)
         }
         return;
     }
-    if (entities > 1)
+    if (entities > 1 || HasProp(run, attrid::OMIT_END_TAG))
         return;
     if (nbsp)
     {
