@@ -615,7 +615,11 @@ int HTMLParserContext::AppendRun(Run* run)
     }
     else if (run->IsTagRun())
     {
-        if (const char16_t* trailer = run->GetProperty(attrid::START_TAG_TRAILER))
+        // Looked for inline first: few start tags keep a trailer.
+        const char16_t* trailer = run->HasProperty(attrid::START_TAG_TRAILER)
+                                      ? run->GetProperty(attrid::START_TAG_TRAILER)
+                                      : nullptr;
+        if (trailer)
         {
             std::u16string t = Trimmed(trailer);
             if (!t.empty() && t.front() == u'/' && Trimmed(std::u16string_view(t).substr(1)).empty())
@@ -707,8 +711,11 @@ void HTMLParserContext::CollapseCheck(Run* run)
         // (IsWhiteAfter(0) is true for a white-space run and stops at the first non-white unit.)
         if (c->m_kind == kRunText && static_cast<RunText*>(c)->IsWhiteAfter(0))
             continue;
-        // Only a text run may stand for an entity; any other ends the look at once.
-        const char16_t* name = c->m_kind == kRunText ? c->GetProperty(attrid::TEXT_ENTITY_NAME) : nullptr;
+        // Only a text run may stand for an entity; any other ends the look at once (as does
+        // plain text, seen inline).
+        const char16_t* name = c->m_kind == kRunText && c->HasProperty(attrid::TEXT_ENTITY_NAME)
+                                   ? c->GetProperty(attrid::TEXT_ENTITY_NAME)
+                                   : nullptr;
         if (!name)
             return;
         using namespace std::string_view_literals; // lengths known when compiled
@@ -784,7 +791,7 @@ Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
                 SetProp(e, attrid::OMIT_END_TAG, u"1");
         }
     }
-    else if (HasProp(e, attrid::OMIT_END_TAG))
+    else if (e->HasProperty(attrid::OMIT_END_TAG)) // inline: asked at every end tag
         RemoveProp(e, attrid::OMIT_END_TAG);
     m_checker->PopOpenTag();
     if (e->IsTagRun() && e->GetTagId() == tagid::STYLE && !m_host->SkipsStyleData())
