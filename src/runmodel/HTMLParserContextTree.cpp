@@ -1274,7 +1274,7 @@ BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
     return 1;
 }
 
-KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
+inline KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
 {
     // Length, first and last unit tell a page's few end tags apart; the spelling is compared.
     const std::size_t hash = name.size() * 961 + name.front() * 31u + name.back();
@@ -1375,7 +1375,7 @@ HTMLParserContext::CanonicalName& HTMLParserContext::CanonicalTagName(KERNO_TAG_
     return *entry;
 }
 
-bool HTMLParserContext::HasEndTagMark(Run* e, std::int64_t unclosedKey)
+inline bool HTMLParserContext::HasEndTagMark(Run* e, std::int64_t unclosedKey)
 {
     // Walks the list the way PairList::Find does.
     for (const PairEntry* p = e->m_props.list; p && p->key != kPairEnd;)
