@@ -112,14 +112,14 @@ bool HTMLParserContext::HasProp(const Run* run, std::int64_t key) const
     return run->HasProperty(key);
 }
 
-std::uint32_t HTMLParserContext::TagFlags(KERNO_TAG_ID tag)
+inline std::uint32_t HTMLParserContext::TagFlags(KERNO_TAG_ID tag)
 {
     ValidTagInfo scratch;
     const ValidTagInfo* info = m_table.GetTagInfo(tag, &scratch);
     return info ? info->flags : 0;
 }
 
-bool HTMLParserContext::HasOptionalEnd(const Run* run)
+inline bool HTMLParserContext::HasOptionalEnd(const Run* run)
 {
     return run->IsTagRun() && (TagFlags(run->GetTagId()) & tagflag::OptionalEnd);
 }
@@ -129,7 +129,7 @@ bool HTMLParserContext::IsTransparent(const Run* run)
     return run->IsTagRun() && (TagFlags(run->GetTagId()) & tagflag::Transparent);
 }
 
-bool HTMLParserContext::IsUndefined(KERNO_TAG_ID tag)
+inline bool HTMLParserContext::IsUndefined(KERNO_TAG_ID tag)
 {
     return m_table.IsUndefinedTag(tag);
 }
@@ -892,7 +892,7 @@ bool HTMLParserContext::ReopenCopies(std::vector<Run*>& copies)
     return ok;
 }
 
-int HTMLParserContext::CloseTo(Run* obj, int* reason, bool isEndTag, bool mayDefer, Run** awaited)
+inline int HTMLParserContext::CloseTo(Run* obj, int* reason, bool isEndTag, bool mayDefer, Run** awaited)
 {
     const bool fix = settings.fixInvalidNesting != 0;
     if (awaited)
