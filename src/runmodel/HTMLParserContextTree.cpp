@@ -55,7 +55,7 @@ KERNO_TAG_ID StopTag(const char16_t* name)
 
 // Whether the element is one whose block may collapse when it closes (CollapseCheck); the
 // tag decides for most runs, without a look at the properties.
-bool MayCollapse(const Run* run)
+inline bool MayCollapse(const Run* run)
 {
     if (!run->IsTagRun())
         return false;
