@@ -1,6 +1,7 @@
 // Placing runs in the tree: implied parents, closing and re-opening of misnested elements,
 // extra end tags and invalid markup.
 
+#include "foundation/U16Bridge.h"
 #include "runmodel/HTMLGenerator.h"
 #include "runmodel/HTMLParser.h"
 #include "runmodel/HTMLParserContext.h"
@@ -11,6 +12,7 @@
 #include "runmodel/RunPosition.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <utility>
 
@@ -51,6 +53,36 @@ KERNO_TAG_ID StopTag(const char16_t* name)
     return LookupTagId(name, false);
 }
 
+// Whether the element is one whose block may collapse when it closes (CollapseCheck); the
+// tag decides for most runs, without a look at the properties.
+inline bool MayCollapse(const Run* run)
+{
+    if (!run->IsTagRun())
+        return false;
+    switch (run->GetTagId())
+    {
+    case tagid::P:
+    case tagid::H1:
+    case tagid::H2:
+    case tagid::H3:
+    case tagid::H4:
+    case tagid::H5:
+    case tagid::H6:
+    case tagid::PRE:
+    case tagid::BLOCKQUOTE:
+    case tagid::TD:
+    case tagid::TH:
+    case tagid::DT:
+    case tagid::DD:
+    case tagid::CAPTION:
+        return true;
+    case tagid::FONT:
+        return run->m_parent && run->m_parent->GetTagId() == tagid::TD && run->m_parent->IsTagRun();
+    default:
+        return false;
+    }
+}
+
 // Unit-by-unit equality, enough for short names.
 bool SameUnits(std::u16string_view a, std::u16string_view b)
 {
@@ -80,14 +112,14 @@ bool HTMLParserContext::HasProp(const Run* run, std::int64_t key) const
     return run->HasProperty(key);
 }
 
-std::uint32_t HTMLParserContext::TagFlags(KERNO_TAG_ID tag)
+inline std::uint32_t HTMLParserContext::TagFlags(KERNO_TAG_ID tag)
 {
     ValidTagInfo scratch;
     const ValidTagInfo* info = m_table.GetTagInfo(tag, &scratch);
     return info ? info->flags : 0;
 }
 
-bool HTMLParserContext::HasOptionalEnd(const Run* run)
+inline bool HTMLParserContext::HasOptionalEnd(const Run* run)
 {
     return run->IsTagRun() && (TagFlags(run->GetTagId()) & tagflag::OptionalEnd);
 }
@@ -97,7 +129,7 @@ bool HTMLParserContext::IsTransparent(const Run* run)
     return run->IsTagRun() && (TagFlags(run->GetTagId()) & tagflag::Transparent);
 }
 
-bool HTMLParserContext::IsUndefined(KERNO_TAG_ID tag)
+inline bool HTMLParserContext::IsUndefined(KERNO_TAG_ID tag)
 {
     return m_table.IsUndefinedTag(tag);
 }
@@ -499,13 +531,18 @@ int HTMLParserContext::PlaceRun(Run* run, int repair)
     std::vector<Run*> taken;
     bool success = false;
     ValidTagInfo scratch;
+    // Without an implied tag nothing above changed the open elements: the first look would
+    // answer no again, as step 5 did.
+    bool answered = !haveImplied;
     for (;;)
     {
-        if (m_checker->IsChildAllowed(ct) || m_checker->FindImpliedTag(ct, &scratch, tagflag::ImpliedStart))
+        if (!answered &&
+            (m_checker->IsChildAllowed(ct) || m_checker->FindImpliedTag(ct, &scratch, tagflag::ImpliedStart)))
         {
             success = !taken.empty();
             break;
         }
+        answered = false;
         Run* inner = m_checker->InnermostOpen();
         if (!inner || inner == m_root || !IsOpen(inner) ||
             (inner->IsTagRun() &&
@@ -578,7 +615,11 @@ int HTMLParserContext::AppendRun(Run* run)
     }
     else if (run->IsTagRun())
     {
-        if (const char16_t* trailer = run->GetProperty(attrid::START_TAG_TRAILER))
+        // Looked for inline first: few start tags keep a trailer.
+        const char16_t* trailer = run->HasProperty(attrid::START_TAG_TRAILER)
+                                      ? run->GetProperty(attrid::START_TAG_TRAILER)
+                                      : nullptr;
+        if (trailer)
         {
             std::u16string t = Trimmed(trailer);
             if (!t.empty() && t.front() == u'/' && Trimmed(std::u16string_view(t).substr(1)).empty())
@@ -602,8 +643,9 @@ int HTMLParserContext::AppendRun(Run* run)
             m_html = run;
             break;
         case tagid::SCRIPT: {
-            std::string n = std::to_string(m_line);
-            SetProp(run, kLineNumber, std::u16string(n.begin(), n.end()));
+            char digits[24];
+            const auto written = std::to_chars(std::begin(digits), std::end(digits), m_line);
+            SetProp(run, kLineNumber, zv::Widen(std::string_view(digits, written.ptr - digits)));
             break;
         }
         default:
@@ -656,29 +698,29 @@ int HTMLParserContext::InsertImpliedParent(const ValidTagInfo& record)
 
 void HTMLParserContext::CollapseCheck(Run* run)
 {
-    if (!run->IsTagRun())
+    if (!MayCollapse(run))
         return;
-    KERNO_TAG_ID t = run->GetTagId();
-    bool para = t == tagid::P || (t >= tagid::H1 && t <= tagid::H6) || t == tagid::PRE ||
-                t == tagid::BLOCKQUOTE || t == tagid::TD || t == tagid::TH || t == tagid::DT ||
-                t == tagid::DD || t == tagid::CAPTION ||
-                (t == tagid::FONT && run->m_parent && run->m_parent->GetTagId() == tagid::TD &&
-                 run->m_parent->IsTagRun());
-    // The tag decides for most runs, without a look at the properties.
-    if (!para || HasProp(run, attrid::OMIT_END_TAG))
-        return;
+    // The children are only read until the last test: most blocks have content and end the
+    // look there, before the property list is walked.
     Run* nbsp = nullptr;
     int entities = 0;
     for (Run* c = Run::PlainFirstChild(run); c; c = Run::PlainNextSibling(c))
     {
         // White space written as a reference ("&#13;") is still white: the writer would
         // otherwise see a blank block and add a filler the page never had.
-        if (c->IsWhiteSpaceText() ||
-            (c->m_kind == kRunText && static_cast<RunText*>(c)->CountNonWhite() == 0))
+        // (IsWhiteAfter(0) is true for a white-space run and stops at the first non-white unit.)
+        if (c->m_kind == kRunText && static_cast<RunText*>(c)->IsWhiteAfter(0))
             continue;
-        const char16_t* name = c->m_kind == kRunText ? c->GetProperty(attrid::TEXT_ENTITY_NAME) : nullptr;
-        std::u16string_view n = name ? name : u"";
-        if (n == u"&nbsp;" || n == u"&nbsp")
+        // Only a text run may stand for an entity; any other ends the look at once (as does
+        // plain text, seen inline).
+        const char16_t* name = c->m_kind == kRunText && c->HasProperty(attrid::TEXT_ENTITY_NAME)
+                                   ? c->GetProperty(attrid::TEXT_ENTITY_NAME)
+                                   : nullptr;
+        if (!name)
+            return;
+        using namespace std::string_view_literals; // lengths known when compiled
+        const std::u16string_view n = name;
+        if (n == u"&nbsp;"sv || n == u"&nbsp"sv)
         {
             nbsp = c;
             ++entities;
@@ -686,7 +728,7 @@ void HTMLParserContext::CollapseCheck(Run* run)
         }
         return;
     }
-    if (entities > 1)
+    if (entities > 1 || HasProp(run, attrid::OMIT_END_TAG))
         return;
     if (nbsp)
     {
@@ -749,7 +791,7 @@ Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
                 SetProp(e, attrid::OMIT_END_TAG, u"1");
         }
     }
-    else if (HasProp(e, attrid::OMIT_END_TAG))
+    else if (e->HasProperty(attrid::OMIT_END_TAG)) // inline: asked at every end tag
         RemoveProp(e, attrid::OMIT_END_TAG);
     m_checker->PopOpenTag();
     if (e->IsTagRun() && e->GetTagId() == tagid::STYLE && !m_host->SkipsStyleData())
@@ -758,7 +800,8 @@ Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
         if (e->GetStyleData())
             m_host->StyleSheetsChanged();
     }
-    CollapseCheck(e);
+    if (MayCollapse(e)) // the common answer without a call
+        CollapseCheck(e);
     if (e->IsTagRun() && (e->GetTagId() == tagid::TD || e->GetTagId() == tagid::TH))
     {
         Run* table = Run::FindEnclosingTag(e, tagid::TABLE);
@@ -849,7 +892,7 @@ bool HTMLParserContext::ReopenCopies(std::vector<Run*>& copies)
     return ok;
 }
 
-int HTMLParserContext::CloseTo(Run* obj, int* reason, bool isEndTag, bool mayDefer, Run** awaited)
+inline int HTMLParserContext::CloseTo(Run* obj, int* reason, bool isEndTag, bool mayDefer, Run** awaited)
 {
     const bool fix = settings.fixInvalidNesting != 0;
     if (awaited)
@@ -1205,7 +1248,10 @@ BOOL HTMLParserContext::BeginEndTag(const char16_t* name)
 
 BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
 {
-    std::u16string t = trailer ? trailer : u"";
+    // Most end tags have no trailer: the empty string is then made without a copy.
+    std::u16string t;
+    if (trailer && *trailer)
+        t.assign(trailer);
     m_endCutShort = m_tokenizer && m_tokenizer->endTagCutShort;
     if (m_hasPendingEnd && !m_pendingEndName.empty())
     {
@@ -1228,11 +1274,10 @@ BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
     return 1;
 }
 
-KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
+inline KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
 {
-    std::size_t hash = name.size();
-    for (char16_t c : name)
-        hash = hash * 31 + c;
+    // Length, first and last unit tell a page's few end tags apart; the spelling is compared.
+    const std::size_t hash = name.size() * 961 + name.front() * 31u + name.back();
     EndNameSlot& slot = m_endNames[hash % std::size(m_endNames)];
     if (slot.tag != 0 && SameUnits(slot.name, name))
         return slot.tag;
@@ -1330,7 +1375,7 @@ HTMLParserContext::CanonicalName& HTMLParserContext::CanonicalTagName(KERNO_TAG_
     return *entry;
 }
 
-bool HTMLParserContext::HasEndTagMark(Run* e, std::int64_t unclosedKey)
+inline bool HTMLParserContext::HasEndTagMark(Run* e, std::int64_t unclosedKey)
 {
     // Walks the list the way PairList::Find does.
     for (const PairEntry* p = e->m_props.list; p && p->key != kPairEnd;)

@@ -55,15 +55,30 @@ inline void NestingChecker::SetModel(const ValidTagInfo& record)
     m_modelKeys = record.childKeys;
 }
 
+// A built-in tag's record stays where it is for the table's life and is only pointed at; any
+// other is scratch or may change with the tag libraries, and is copied as it is now.
+inline void NestingChecker::SetCurrent(KERNO_TAG_ID tag)
+{
+    const ValidTagInfo* record = RecordOf(tag, &m_currentCopy);
+    if (record != &m_currentCopy && tag >= kFirstDynamicTagId)
+    {
+        m_currentCopy = *record;
+        record = &m_currentCopy;
+    }
+    m_current = record;
+}
+
 void NestingChecker::LoadRoot(bool applyRules)
 {
-    m_current = *RecordOf(m_root, &m_scratch);
-    SetModel(m_current);
+    m_askedTag = -1;
+    SetCurrent(m_root);
+    const ValidTagInfo& current = *m_current;
+    SetModel(current);
     if (applyRules)
     {
-        PushAllowEntries(m_current);
-        Merge(m_inclusions, m_current.inclusions);
-        Merge(m_exclusions, m_current.exclusions);
+        PushAllowEntries(current);
+        Merge(m_inclusions, current.inclusions);
+        Merge(m_exclusions, current.exclusions);
     }
 }
 
@@ -82,25 +97,29 @@ bool NestingChecker::MergeList(IdSlots& target, const std::int64_t* source)
     // list order: they go there directly (a tag excluding many, like SCRIPT, is common).
     if (target.taken == 0)
     {
-        std::size_t n = 0;
-        for (const std::int64_t* p = source; *p != -1; ++p)
-            n += *p != kFree;
-        if (n <= slots.size())
+        // Every slot is free: copied in one pass, and taken back out if the list does not fit.
+        std::size_t at = 0;
+        const std::int64_t* p = source;
+        for (; *p != -1; ++p)
         {
-            std::size_t at = 0;
-            for (const std::int64_t* p = source; *p != -1; ++p)
-            {
-                if (*p == kFree)
-                    continue;
-                slots[at++] = *p;
-                if (Counted(*p, IdSlots::kCounted))
-                    ++target.counts[*p];
-            }
-            target.taken = n;
-            target.firstFree = n;
+            if (*p == kFree)
+                continue;
+            if (at == slots.size())
+                break;
+            slots[at++] = *p;
+            if (Counted(*p, IdSlots::kCounted))
+                ++target.counts[*p];
+        }
+        if (*p == -1)
+        {
+            target.taken = at;
+            target.firstFree = at;
+            target.whole = source;
             return true;
         }
+        ReleaseFirst(target, at);
     }
+    target.whole = nullptr;
     for (const std::int64_t* p = source; p && *p != -1; ++p)
     {
         if (*p == kFree)
@@ -128,11 +147,32 @@ bool NestingChecker::MergeList(IdSlots& target, const std::int64_t* source)
     return true;
 }
 
+// Frees the first n slots, which hold every taken id.
+void NestingChecker::ReleaseFirst(IdSlots& target, std::size_t n)
+{
+    std::vector<std::int64_t>& slots = target.slots;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        if (Counted(slots[i], IdSlots::kCounted))
+            --target.counts[slots[i]];
+        slots[i] = kFree;
+    }
+    target.taken = 0;
+    target.firstFree = 0;
+    target.whole = nullptr;
+}
+
 void NestingChecker::UnmergeList(IdSlots& target, const std::int64_t* source)
 {
     std::vector<std::int64_t>& slots = target.slots;
     // When the set holds just this list, in order from the first slot, the search below would
-    // free every taken slot: the set empties directly.
+    // free every taken slot: the set empties directly. A list merged alone is known to be so.
+    if (target.whole == source && target.taken > 0)
+    {
+        ReleaseFirst(target, target.taken);
+        return;
+    }
+    target.whole = nullptr;
     {
         std::size_t n = 0;
         bool same = true;
@@ -145,14 +185,7 @@ void NestingChecker::UnmergeList(IdSlots& target, const std::int64_t* source)
         }
         if (same && n == target.taken && n > 0)
         {
-            for (std::size_t i = 0; i < n; ++i)
-            {
-                if (Counted(slots[i], IdSlots::kCounted))
-                    --target.counts[slots[i]];
-                slots[i] = kFree;
-            }
-            target.taken = 0;
-            target.firstFree = 0;
+            ReleaseFirst(target, n);
             return;
         }
     }
@@ -214,13 +247,16 @@ void NestingChecker::Clear()
         }
         list->firstFree = 0;
         list->taken = 0;
+        list->whole = nullptr;
     }
     m_allow.clear();
     m_open.clear();
+    m_askedTag = -1;
 }
 
 bool NestingChecker::Reset(const RunPosition& position, KERNO_TAG_ID rootTag, bool applyRootRules)
 {
+    m_askedTag = -1;
     m_root = rootTag;
     Clear();
     LoadRoot(applyRootRules);
@@ -236,7 +272,7 @@ bool NestingChecker::Reset(const RunPosition& position, KERNO_TAG_ID rootTag, bo
     {
         for (Run* r : chain)
         {
-            m_open.push_back(r);
+            m_open.push_back({r, nullptr});
             if (!ApplyRules(r))
                 throw std::bad_alloc();
         }
@@ -245,37 +281,43 @@ bool NestingChecker::Reset(const RunPosition& position, KERNO_TAG_ID rootTag, bo
     {
         // Out of memory: a neutral state that allows everything rather than a wrong one.
         Clear();
-        m_current = *RecordOf(0, &m_scratch);
-        m_current.tagId = 0;
-        SetModel(m_current);
+        m_currentCopy = *RecordOf(0, &m_scratch);
+        m_currentCopy.tagId = 0;
+        m_current = &m_currentCopy;
+        SetModel(m_currentCopy);
     }
     return true;
 }
 
 bool NestingChecker::PushOpenTag(Run* run)
 {
-    m_open.push_back(run);
+    m_askedTag = -1;
+    m_open.push_back({run, m_current});
     return ApplyRules(run);
 }
 
 bool NestingChecker::ApplyRules(Run* run)
 {
+    m_askedTag = -1;
     if (!run || !run->IsTagRun())
         return true;
-    m_current = *RecordOf(run->GetTagId(), &m_scratch);
-    if (!(m_current.flags & tagflag::Transparent))
-        SetModel(m_current);
+    SetCurrent(run->GetTagId());
+    const ValidTagInfo& current = *m_current;
+    if (!(current.flags & tagflag::Transparent))
+        SetModel(current);
     // Most records re-allow and forbid nothing: those skip the call.
-    if (m_current.reallowed || m_current.disallowed)
-        PushAllowEntries(m_current);
-    return Merge(m_inclusions, m_current.inclusions) && Merge(m_exclusions, m_current.exclusions);
+    if (current.reallowed || current.disallowed)
+        PushAllowEntries(current);
+    return Merge(m_inclusions, current.inclusions) && Merge(m_exclusions, current.exclusions);
 }
 
 Run* NestingChecker::PopOpenTag()
 {
     if (m_open.empty())
         return nullptr;
-    Run* run = m_open.back();
+    m_askedTag = -1;
+    const OpenEntry top = m_open.back();
+    Run* run = top.run;
     m_open.pop_back();
     if (run->IsTagRun())
     {
@@ -285,29 +327,39 @@ Run* NestingChecker::PopOpenTag()
         if (record.reallowed || record.disallowed)
             PopAllowEntries(record);
     }
-    Recompute();
+    // The record current before the push is the one Recompute would find again. When it is a
+    // built-in record (fixed, not the copy) that sets the model itself, it is taken back as it is.
+    const ValidTagInfo* before = top.before;
+    if (before && before != &m_currentCopy && !(before->flags & tagflag::Transparent))
+    {
+        m_current = before;
+        SetModel(*before);
+    }
+    else
+        Recompute();
     return run;
 }
 
 void NestingChecker::Recompute()
 {
-    auto it = std::find_if(m_open.rbegin(), m_open.rend(), [](Run* r) { return r->IsTagRun(); });
+    auto it =
+        std::find_if(m_open.rbegin(), m_open.rend(), [](const OpenEntry& e) { return e.run->IsTagRun(); });
     if (it == m_open.rend())
     {
         LoadRoot(false);
         return;
     }
-    m_current = *RecordOf((*it)->GetTagId(), &m_scratch);
-    if (!(m_current.flags & tagflag::Transparent))
+    SetCurrent(it->run->GetTagId());
+    if (!(m_current->flags & tagflag::Transparent))
     {
-        SetModel(m_current);
+        SetModel(*m_current);
         return;
     }
     for (++it; it != m_open.rend(); ++it)
     {
-        if (!(*it)->IsTagRun())
+        if (!it->run->IsTagRun())
             continue;
-        const ValidTagInfo& outer = *RecordOf((*it)->GetTagId(), &m_scratch);
+        const ValidTagInfo& outer = *RecordOf(it->run->GetTagId(), &m_scratch);
         if (!(outer.flags & tagflag::Transparent))
         {
             SetModel(outer);
@@ -317,7 +369,7 @@ void NestingChecker::Recompute()
     SetModel(*RecordOf(m_root, &m_scratch));
 }
 
-bool NestingChecker::IsChildAllowed(std::int64_t t)
+inline bool NestingChecker::ChildAllowed(std::int64_t t)
 {
     if (m_table.IsPassThrough(static_cast<KERNO_TAG_ID>(t)))
         return true;
@@ -334,6 +386,18 @@ bool NestingChecker::IsChildAllowed(std::int64_t t)
     return Holds(m_inclusions, t);
 }
 
+bool NestingChecker::AskChildAllowed(std::int64_t t)
+{
+    const bool allowed = ChildAllowed(t);
+    // A built-in tag's answer depends on the open elements alone.
+    if (t >= 0 && t < static_cast<std::int64_t>(kFirstDynamicTagId))
+    {
+        m_askedTag = t;
+        m_askedAnswer = allowed;
+    }
+    return allowed;
+}
+
 bool NestingChecker::Allows(const ValidTagInfo& record, std::int64_t t)
 {
     return record.AllowsChild(t);
@@ -342,7 +406,7 @@ bool NestingChecker::Allows(const ValidTagInfo& record, std::int64_t t)
 bool NestingChecker::FindImpliedTag(std::int64_t t, ValidTagInfo* out, std::uint32_t mask)
 {
     m_visited.clear();
-    m_visited.push_back(static_cast<std::int64_t>(m_current.tagId));
+    m_visited.push_back(static_cast<std::int64_t>(m_current->tagId));
     if (m_table.IsPassThrough(static_cast<KERNO_TAG_ID>(t)))
         return false;
     // The taken slots in order; the walk ends with the last of them.
@@ -360,12 +424,12 @@ bool NestingChecker::FindImpliedTag(std::int64_t t, ValidTagInfo* out, std::uint
     m_heldExclusions.erase(std::unique(m_heldExclusions.begin(), m_heldExclusions.end()),
                            m_heldExclusions.end());
     const std::uint64_t generation = ContentModelKeysGeneration();
-    std::uint64_t hash = reinterpret_cast<std::uintptr_t>(m_model) ^ (m_current.tagId << 40) ^
+    std::uint64_t hash = reinterpret_cast<std::uintptr_t>(m_model) ^ (m_current->tagId << 40) ^
                          (static_cast<std::uint64_t>(t) << 20) ^ mask;
     hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ull;
     hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBull;
     ImpliedSearch& entry = m_implied[(hash ^ (hash >> 31)) % m_implied.size()];
-    if (entry.used && entry.model == m_model && entry.current == m_current.tagId && entry.tag == t &&
+    if (entry.used && entry.model == m_model && entry.current == m_current->tagId && entry.tag == t &&
         entry.mask == mask && entry.generation == generation && entry.inclusions == m_extra &&
         entry.exclusions == m_heldExclusions)
     {
@@ -380,7 +444,7 @@ bool NestingChecker::FindImpliedTag(std::int64_t t, ValidTagInfo* out, std::uint
     {
         entry.used = true;
         entry.model = m_model;
-        entry.current = m_current.tagId;
+        entry.current = m_current->tagId;
         entry.tag = t;
         entry.mask = mask;
         entry.generation = generation;
@@ -465,7 +529,7 @@ bool NestingChecker::TryCandidate(std::int64_t c, const PairEntry* rest, bool fr
 Run* NestingChecker::FindOpenTag(KERNO_TAG_ID tag) const
 {
     for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
-        if ((*it)->IsTagRun() && (*it)->GetTagId() == tag)
-            return *it;
+        if (it->run->IsTagRun() && it->run->GetTagId() == tag)
+            return it->run;
     return nullptr;
 }

@@ -23,19 +23,31 @@ public:
     bool PushOpenTag(Run* run);
     bool ApplyRules(Run* run);
     Run* PopOpenTag();
-    bool IsChildAllowed(std::int64_t tag);
+    bool IsChildAllowed(std::int64_t tag)
+    {
+        // The runs of one element are asked about one after another, its texts most of all: the
+        // last answer stands until the open elements change.
+        return tag == m_askedTag ? m_askedAnswer : AskChildAllowed(tag);
+    }
     bool FindImpliedTag(std::int64_t tag, ValidTagInfo* out, std::uint32_t flagMask);
     Run* FindOpenTag(KERNO_TAG_ID tag) const;
 
-    const ValidTagInfo& CurrentRecord() const { return m_current; }
+    const ValidTagInfo& CurrentRecord() const { return *m_current; }
     std::uint32_t CurrentFlags() const { return m_flags; }
-    Run* InnermostOpen() const { return m_open.empty() ? nullptr : m_open.back(); }
+    Run* InnermostOpen() const { return m_open.empty() ? nullptr : m_open.back().run; }
     std::size_t OpenCount() const { return m_open.size(); }
 
     // Whether the record allows t as a child, re-allowed descendant or inclusion.
     static bool Allows(const ValidTagInfo& record, std::int64_t t);
 
 private:
+    struct OpenEntry
+    {
+        Run* run;
+        // The current record when the element was pushed; null when not known.
+        const ValidTagInfo* before;
+    };
+
     struct AllowEntry
     {
         const std::int64_t* list;
@@ -51,6 +63,9 @@ private:
         std::uint32_t counts[kCounted] = {};
         std::size_t firstFree = 0; // every slot before it is taken
         std::size_t taken = 0;     // slots not free
+        // The list merged alone into the empty set, its ids in the first slots in order, while
+        // nothing else has changed the set.
+        const std::int64_t* whole = nullptr;
     };
 
     // A remembered implied-tag search: the answer depends only on what the key holds, since
@@ -70,7 +85,10 @@ private:
     };
 
     const ValidTagInfo* RecordOf(KERNO_TAG_ID tag, ValidTagInfo* scratch);
+    bool AskChildAllowed(std::int64_t tag);
+    bool ChildAllowed(std::int64_t tag);
     void SetModel(const ValidTagInfo& record);
+    void SetCurrent(KERNO_TAG_ID tag);
     void LoadRoot(bool applyRules);
     // Most records have no such lists: those calls end here.
     static bool Merge(IdSlots& target, const std::int64_t* source)
@@ -84,6 +102,7 @@ private:
     }
     static bool MergeList(IdSlots& target, const std::int64_t* source);
     static void UnmergeList(IdSlots& target, const std::int64_t* source);
+    static void ReleaseFirst(IdSlots& target, std::size_t n);
     static bool Holds(const IdSlots& list, std::int64_t id)
     {
         return id >= 0 && id < IdSlots::kCounted ? list.counts[id] != 0 : HoldsUncounted(list, id);
@@ -103,15 +122,20 @@ private:
     IdSlots m_inclusions;
     IdSlots m_exclusions;
     std::vector<AllowEntry> m_allow; // newest last
-    std::vector<Run*> m_open;        // innermost last
+    std::vector<OpenEntry> m_open;   // innermost last
     std::vector<std::int64_t> m_visited;
     std::vector<std::int64_t> m_extra;
     std::vector<std::int64_t> m_heldExclusions;
     std::array<ImpliedSearch, 64> m_implied;
     bool m_searchMetScratch = false;
+    // The last built-in tag asked about in this state (-1: none) and the answer.
+    std::int64_t m_askedTag = -1;
+    bool m_askedAnswer = false;
     std::uint32_t m_flags = 0;
     const PairEntry* m_model = nullptr;
     const ContentModelKeys* m_modelKeys = nullptr;
-    ValidTagInfo m_current;
+    // The innermost tag's record: the table's own or m_currentCopy (see SetCurrent).
+    const ValidTagInfo* m_current = &m_currentCopy;
+    ValidTagInfo m_currentCopy;
     ValidTagInfo m_scratch;
 };

@@ -239,6 +239,30 @@ TEST_F(NestingCheckerTest, ExclusionsOfOneListAtATimeComeAndGoWhole)
                            {script1, {false, false, false}},
                            {nullptr, {false, true, true}},
                            {nullptr, {true, true, true}},
+                           // Another list merged and released over a whole one.
+                           {script1, {true, false, false}},
+                           {a, {false, false, false}},
+                           {nullptr, {true, false, false}},
+                           {nullptr, {true, true, true}},
+                           {a, {false, true, true}},
+                           {nullptr, {true, true, true}},
+                       });
+}
+TEST_F(NestingCheckerTest, ALongListMergedAfterAShortOneStaysWhole)
+{
+    // A's one exclusion makes the first slots; SCRIPT's many do not fit in them at first.
+    ::Run* a = Build("A");
+    ::Run* script = Build("SCRIPT");
+    PlayExclusionSteps({u"A", u"SCRIPT", u"STYLE"},
+                       {
+                           {a, {false, true, true}},
+                           {nullptr, {true, true, true}},
+                           {script, {true, false, false}},
+                           {nullptr, {true, true, true}},
+                           {script, {true, false, false}},
+                           {a, {false, false, false}},
+                           {nullptr, {true, false, false}},
+                           {nullptr, {true, true, true}},
                        });
 }
 } // namespace
