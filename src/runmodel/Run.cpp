@@ -282,27 +282,6 @@ Run::Run(const Run& src, bool, std::uint32_t generation, std::uint8_t pinCount)
     m_stampSelf = this;
 }
 
-Run::~Run()
-{
-    if (m_kind == kRunRecycled)
-        return;
-    if (m_parent)
-    {
-        NodeList::Remove(this);
-        m_parent = nullptr;
-    }
-    delete m_styleData;
-    m_styleData = nullptr;
-    if (m_extras)
-        ReleaseExtras();
-    m_stampSelf = nullptr;
-    // Most runs have no attributes and many no translated values: nothing to release then.
-    if (m_attrs.block)
-        AttrList::Free(m_attrs);
-    if (m_props.list)
-        TranslatedValueList::Free(m_props);
-}
-
 // Out of line: few runs have extras, and the common destructor stays short without them.
 [[gnu::noinline]] void Run::ReleaseExtras()
 {
@@ -375,12 +354,6 @@ RunList::RunList(RunKind kind, std::uint16_t tagId, const AttrList* attrs, const
 RunList::RunList(const RunList& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount)
     : Run(src, withContent, generation, pinCount)
 {}
-
-RunList::~RunList()
-{
-    if (m_kind != kRunRecycled && !m_children.IsEmpty())
-        HoistChildren(this);
-}
 
 RunTag::RunTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag)
     : RunList(kRunTag, tagId, attrs, props, factoryFlag)

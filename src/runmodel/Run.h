@@ -342,6 +342,7 @@ public:
 
 private:
     void UpdateSubtype();
+    void FreeBuffer();
 };
 
 // Verbatim-text operations shared by directives and invalid markup.
@@ -441,6 +442,43 @@ public:
     void SetContentModelTag(std::uint64_t tag) { m_contentModelTag = tag; }
     void* GetObjectData() const { return m_objectData; }
 };
+
+// The destructors are inline: freeing a tree calls the text and tag runs' ones by name.
+inline Run::~Run()
+{
+    if (m_kind == kRunRecycled)
+        return;
+    if (m_parent)
+    {
+        NodeList::Remove(this);
+        m_parent = nullptr;
+    }
+    delete m_styleData;
+    m_styleData = nullptr;
+    if (m_extras)
+        ReleaseExtras();
+    m_stampSelf = nullptr;
+    // Most runs have no attributes and many no translated values: nothing to release then.
+    if (m_attrs.block)
+        AttrList::Free(m_attrs);
+    if (m_props.list)
+        TranslatedValueList::Free(m_props);
+}
+
+inline RunText::~RunText()
+{
+    // Most texts live inside the run: only a pool buffer needs a call.
+    if (m_text && m_text != m_inline)
+        FreeBuffer();
+    m_text = nullptr;
+    m_length = m_capacity = 0;
+}
+
+inline RunList::~RunList()
+{
+    if (m_kind != kRunRecycled && !m_children.IsEmpty())
+        HoistChildren(this);
+}
 
 inline RunList* AsRunList(Run* run)
 {
