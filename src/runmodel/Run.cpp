@@ -203,11 +203,11 @@ bool IsLiveRun(const Run* run)
 {
     if (!run)
         return false;
-    // A run lives in a factory's pool and carries its own address while it is alive; only
-    // then is its memory read.
+    // A run lives in a factory's pool and carries the stamp of its own address while it is
+    // alive; only then is its memory read.
     for (const BlockPool* pool : RunPools())
         if (pool->Contains(run, sizeof(Run)))
-            return run->m_stampSelf == run && run->m_kind >= kRunText && run->m_kind <= kRunEditOp;
+            return run->m_stamp == Run::StampOf(run) && run->m_kind >= kRunText && run->m_kind <= kRunEditOp;
     return false;
 }
 void SetHandleTransfer(bool on)
@@ -279,7 +279,7 @@ Run::Run(const Run& src, bool, std::uint32_t generation, std::uint8_t pinCount)
                 g_liveRetarget(m_extras->liveHandle.get(), this);
         }
     }
-    m_stampSelf = this;
+    m_stamp = StampOf(this);
 }
 
 // Out of line: few runs have extras, and the common destructor stays short without them.
@@ -299,7 +299,7 @@ Run::Run(const Run& src, bool, std::uint32_t generation, std::uint8_t pinCount)
         x->retiredScriptData = nullptr;
     }
     // The run reads as dead before its link records and event target let go of it.
-    m_stampSelf = nullptr;
+    m_stamp = 0;
     x->liveHandle.reset();
     x->eventTarget.reset();
     m_extras = nullptr;
