@@ -81,7 +81,9 @@ inline int RunFactory::SlotOfKind(int kind)
     return kind >= 0 && kind < static_cast<int>(sizeof kSlots) ? kSlots[kind] : -1;
 }
 
-void* RunFactory::Take(Slot slot, std::uint32_t& generation, std::uint8_t& pinCount)
+// Inline in every maker: a run is made for every tag and text of a page.
+[[gnu::always_inline]] inline void* RunFactory::Take(Slot slot, std::uint32_t& generation,
+                                                     std::uint8_t& pinCount)
 {
     RunWarehouse& w = m_warehouses[slot];
     if (Node* n = w.recycled.PopFront())
