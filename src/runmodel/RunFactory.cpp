@@ -399,6 +399,11 @@ HRESULT RunFactory::FreeChildren(Run* l)
         {
             RecycleAs(static_cast<RunTag*>(c), kSlotTag);
         }
+        else if (!c->m_extras && c->m_kind == kRunEmptyTag)
+        {
+            // Without extras an empty tag has no toggle group to release either.
+            RecycleAs(static_cast<RunEmptyTag*>(c), kSlotEmptyTag);
+        }
         else
         {
             // Its neighbours die with it: nothing is left to tell about white space.
