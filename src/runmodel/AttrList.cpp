@@ -376,23 +376,36 @@ void AtomTable::Clear(AtomTable& t)
     t.m_used = 0;
 }
 
-AtomTable& AttrValueAtomTable()
+namespace atomtables
 {
-    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
-    return *table;
-}
+std::atomic<AtomTable*> g_tables[kTableCount];
 
-AtomTable& AttrSourceAtomTable()
+AtomTable& Make(Which which)
 {
-    static AtomTable* table = new AtomTable(2); // outlives every run that holds its atoms
+    // Each is made when first asked for and outlives every run that holds its atoms.
+    AtomTable* table;
+    switch (which)
+    {
+    case kAttrValues: {
+        static AtomTable* values = new AtomTable(1);
+        table = values;
+        break;
+    }
+    case kAttrSources: {
+        static AtomTable* sources = new AtomTable(2);
+        table = sources;
+        break;
+    }
+    default: {
+        static AtomTable* properties = new AtomTable(1);
+        table = properties;
+        break;
+    }
+    }
+    g_tables[which].store(table, std::memory_order_release);
     return *table;
 }
-
-AtomTable& RunPropertyAtomTable()
-{
-    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
-    return *table;
-}
+} // namespace atomtables
 
 std::int64_t InternAttrValue(std::int64_t, std::u16string_view text)
 {
