@@ -376,23 +376,36 @@ void AtomTable::Clear(AtomTable& t)
     t.m_used = 0;
 }
 
-AtomTable& AttrValueAtomTable()
+namespace atomtables
 {
-    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
-    return *table;
-}
+std::atomic<AtomTable*> g_tables[kTableCount];
 
-AtomTable& AttrSourceAtomTable()
+AtomTable& Make(Which which)
 {
-    static AtomTable* table = new AtomTable(2); // outlives every run that holds its atoms
+    // Each is made when first asked for and outlives every run that holds its atoms.
+    AtomTable* table;
+    switch (which)
+    {
+    case kAttrValues: {
+        static AtomTable* values = new AtomTable(1);
+        table = values;
+        break;
+    }
+    case kAttrSources: {
+        static AtomTable* sources = new AtomTable(2);
+        table = sources;
+        break;
+    }
+    default: {
+        static AtomTable* properties = new AtomTable(1);
+        table = properties;
+        break;
+    }
+    }
+    g_tables[which].store(table, std::memory_order_release);
     return *table;
 }
-
-AtomTable& RunPropertyAtomTable()
-{
-    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
-    return *table;
-}
+} // namespace atomtables
 
 std::int64_t InternAttrValue(std::int64_t, std::u16string_view text)
 {
@@ -409,12 +422,21 @@ std::int64_t AddRefAtom(std::int64_t atom)
     return atom;
 }
 
-void ReleaseAtom(std::int64_t atom)
+namespace
+{
+// Inline for the list frees, which release two atoms a slot.
+inline void ReleaseAtomInline(std::int64_t atom)
 {
     if (atom == kNoAtom)
         return;
     if (AtomTable* t = TableForNumber(TableNumberOf(atom)))
         t->ReleaseIndex(IndexOf(atom));
+}
+} // namespace
+
+void ReleaseAtom(std::int64_t atom)
+{
+    ReleaseAtomInline(atom);
 }
 
 const char16_t* GetAtomString(std::int64_t atom, const char16_t* def)
@@ -541,8 +563,8 @@ void AttrList::Free(AttrList& h)
         for (const AttrTriple* p = h.block; p->id != -1; ++p)
             if (p->id != -2)
             {
-                ReleaseAtom(p->value);
-                ReleaseAtom(p->source);
+                ReleaseAtomInline(p->value);
+                ReleaseAtomInline(p->source);
             }
     FreeTriples(h.block);
     h.block = nullptr;
@@ -1147,26 +1169,30 @@ namespace
 template <bool kMarkFree> void ReleasePairAtoms(PairEntry* list)
 {
     AtomTable& table = RunPropertyAtomTable();
-    for (PairEntry* p = list; p && p->key != kPairEnd;)
+    for (PairEntry* p = list; p;)
     {
-        if (p->key == kPairHidden)
-            p += p->value + 1;
-        else if (p->key == kPairContinue)
-            p = reinterpret_cast<PairEntry*>(p->value);
-        else
+        const std::int64_t k = p->key;
+        // A live pair is tested first: keys are ids, and a negative key that is no marker
+        // counts as one too.
+        if (k >= 0 || k < kPairHidden)
         {
-            if (p->key != kPairFree)
+            if (p->value != kNoAtom)
+                table.ReleaseIndex(IndexOf(p->value));
+            if constexpr (kMarkFree)
             {
-                if (p->value != kNoAtom)
-                    table.ReleaseIndex(IndexOf(p->value));
-                if constexpr (kMarkFree)
-                {
-                    p->key = kPairFree;
-                    p->value = -1;
-                }
+                p->key = kPairFree;
+                p->value = -1;
             }
             ++p;
         }
+        else if (k == kPairEnd)
+            break;
+        else if (k == kPairFree)
+            ++p;
+        else if (k == kPairHidden)
+            p += p->value + 1;
+        else
+            p = reinterpret_cast<PairEntry*>(p->value);
     }
 }
 } // namespace
@@ -1182,7 +1208,7 @@ void TranslatedValueList::Free(TranslatedValueList& h)
     if (!h.list)
         return;
     ReleasePairAtoms<false>(h.list);
-    PairList::Free(h.list);
+    GetTagItemPool().FreeSized(h.list); // PairList::Free, without its call
     h.list = nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include "runmodel/PairList.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,9 +62,38 @@ private:
     std::int64_t m_growth = 64;
 };
 
-AtomTable& AttrValueAtomTable();
-AtomTable& AttrSourceAtomTable();
-AtomTable& RunPropertyAtomTable();
+// Each table is made on first use; after that, finding it is one load and no call: every
+// property set and every dying run's list asks for one.
+namespace atomtables
+{
+enum Which
+{
+    kAttrValues,
+    kAttrSources,
+    kRunProperties,
+    kTableCount
+};
+extern std::atomic<AtomTable*> g_tables[kTableCount];
+AtomTable& Make(Which which);
+} // namespace atomtables
+
+inline AtomTable& AttrValueAtomTable()
+{
+    AtomTable* t = atomtables::g_tables[atomtables::kAttrValues].load(std::memory_order_acquire);
+    return t ? *t : atomtables::Make(atomtables::kAttrValues);
+}
+
+inline AtomTable& AttrSourceAtomTable()
+{
+    AtomTable* t = atomtables::g_tables[atomtables::kAttrSources].load(std::memory_order_acquire);
+    return t ? *t : atomtables::Make(atomtables::kAttrSources);
+}
+
+inline AtomTable& RunPropertyAtomTable()
+{
+    AtomTable* t = atomtables::g_tables[atomtables::kRunProperties].load(std::memory_order_acquire);
+    return t ? *t : atomtables::Make(atomtables::kRunProperties);
+}
 
 std::int64_t InternAttrValue(std::int64_t attrId, std::u16string_view text);
 std::int64_t AddRefAtom(std::int64_t atom);

@@ -300,22 +300,32 @@ bool BlockPool::IsBlockAtBack(const void* p) const
     return b && m_blocks.Last() == b;
 }
 
+namespace blockpools
+{
+std::atomic<BlockPool*> g_runText{nullptr};
+std::atomic<BlockPool*> g_runAttr{nullptr};
+std::atomic<BlockPool*> g_tagItem{nullptr};
+
 // Built on first use and never torn down: runs and atoms that static objects still hold at
 // exit give their memory back into them.
-BlockPool& GetRunTextPool()
+BlockPool& MakeRunTextPool()
 {
     static BlockPool* pool = new BlockPool(u"_Kerno_RunText", 0x10000, 0xC000);
+    g_runText.store(pool, std::memory_order_release);
     return *pool;
 }
 
-BlockPool& GetRunAttrPool()
+BlockPool& MakeRunAttrPool()
 {
     static BlockPool* pool = new BlockPool(u"_Kerno_RunAttr/RunProps", 0x10000, 0xC000);
+    g_runAttr.store(pool, std::memory_order_release);
     return *pool;
 }
 
-BlockPool& GetTagItemPool()
+BlockPool& MakeTagItemPool()
 {
     static BlockPool* pool = new BlockPool(u"_Utility_TagItem", 0x10000, 0xC000);
+    g_tagItem.store(pool, std::memory_order_release);
     return *pool;
 }
+} // namespace blockpools

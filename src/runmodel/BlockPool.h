@@ -5,6 +5,7 @@
 
 #include "runmodel/NodeList.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -118,7 +119,32 @@ private:
 };
 
 // The process-wide pools: text buffers of text runs, attribute blocks, and the
-// pair lists / id lists / run-pointer arrays.
-BlockPool& GetRunTextPool();
-BlockPool& GetRunAttrPool();
-BlockPool& GetTagItemPool();
+// pair lists / id lists / run-pointer arrays. Each is made on first use; after that, finding
+// it is one load and no call, as every list's allocation and free asks for it.
+namespace blockpools
+{
+extern std::atomic<BlockPool*> g_runText;
+extern std::atomic<BlockPool*> g_runAttr;
+extern std::atomic<BlockPool*> g_tagItem;
+BlockPool& MakeRunTextPool();
+BlockPool& MakeRunAttrPool();
+BlockPool& MakeTagItemPool();
+} // namespace blockpools
+
+inline BlockPool& GetRunTextPool()
+{
+    BlockPool* pool = blockpools::g_runText.load(std::memory_order_acquire);
+    return pool ? *pool : blockpools::MakeRunTextPool();
+}
+
+inline BlockPool& GetRunAttrPool()
+{
+    BlockPool* pool = blockpools::g_runAttr.load(std::memory_order_acquire);
+    return pool ? *pool : blockpools::MakeRunAttrPool();
+}
+
+inline BlockPool& GetTagItemPool()
+{
+    BlockPool* pool = blockpools::g_tagItem.load(std::memory_order_acquire);
+    return pool ? *pool : blockpools::MakeTagItemPool();
+}

@@ -203,11 +203,11 @@ bool IsLiveRun(const Run* run)
 {
     if (!run)
         return false;
-    // A run lives in a factory's pool and carries its own address while it is alive; only
-    // then is its memory read.
+    // A run lives in a factory's pool and carries the stamp of its own address while it is
+    // alive; only then is its memory read.
     for (const BlockPool* pool : RunPools())
         if (pool->Contains(run, sizeof(Run)))
-            return run->m_stampSelf == run && run->m_kind >= kRunText && run->m_kind <= kRunEditOp;
+            return run->m_stamp == Run::StampOf(run) && run->m_kind >= kRunText && run->m_kind <= kRunEditOp;
     return false;
 }
 void SetHandleTransfer(bool on)
@@ -279,28 +279,7 @@ Run::Run(const Run& src, bool, std::uint32_t generation, std::uint8_t pinCount)
                 g_liveRetarget(m_extras->liveHandle.get(), this);
         }
     }
-    m_stampSelf = this;
-}
-
-Run::~Run()
-{
-    if (m_kind == kRunRecycled)
-        return;
-    if (m_parent)
-    {
-        NodeList::Remove(this);
-        m_parent = nullptr;
-    }
-    delete m_styleData;
-    m_styleData = nullptr;
-    if (m_extras)
-        ReleaseExtras();
-    m_stampSelf = nullptr;
-    // Most runs have no attributes and many no translated values: nothing to release then.
-    if (m_attrs.block)
-        AttrList::Free(m_attrs);
-    if (m_props.list)
-        TranslatedValueList::Free(m_props);
+    m_stamp = StampOf(this);
 }
 
 // Out of line: few runs have extras, and the common destructor stays short without them.
@@ -320,7 +299,7 @@ Run::~Run()
         x->retiredScriptData = nullptr;
     }
     // The run reads as dead before its link records and event target let go of it.
-    m_stampSelf = nullptr;
+    m_stamp = 0;
     x->liveHandle.reset();
     x->eventTarget.reset();
     m_extras = nullptr;
@@ -375,12 +354,6 @@ RunList::RunList(RunKind kind, std::uint16_t tagId, const AttrList* attrs, const
 RunList::RunList(const RunList& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount)
     : Run(src, withContent, generation, pinCount)
 {}
-
-RunList::~RunList()
-{
-    if (m_kind != kRunRecycled && !m_children.IsEmpty())
-        HoistChildren(this);
-}
 
 RunTag::RunTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag)
     : RunList(kRunTag, tagId, attrs, props, factoryFlag)

@@ -102,7 +102,7 @@ public:
             AttrList::InitCopy(m_attrs, *attrs);
         if (props)
             TranslatedValueList::CopyFrom(m_props, *props);
-        m_stampSelf = this;
+        m_stamp = StampOf(this);
     }
     // Copy: the subclass copies content when asked.
     Run(const Run& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
@@ -120,9 +120,11 @@ public:
     std::uint32_t m_generation = 0; // with the run's address, the validity stamp
     // Bits 24-31 belong to the source reformatter (its per-run marks); a clone keeps bits 16-31.
     std::uint32_t m_stateFlags = 0;
+    // StampOf(this) while the run is alive, 0 once it dies. 32 bits fill the room before the
+    // attribute list, where a whole address would cost a tag run a pool step of 16 bytes.
+    std::uint32_t m_stamp = 0;
     AttrList m_attrs;
     TranslatedValueList m_props;
-    const Run* m_stampSelf = nullptr; // the run's own address while it is alive
     Run* m_diffPartner = nullptr;
     RunAttachedData* m_styleData = nullptr; // read on every style lookup, so kept in the run
     // Data few runs ever carry lives in one block made on first use: a page's runs stay small.
@@ -140,6 +142,12 @@ public:
         ToggleVisibilityGroup* toggleGroup = nullptr;
     };
     Extras* m_extras = nullptr; // owned: freed with the run
+
+    // Never 0: runs are 16-aligned, so the shifted-out bits hold nothing.
+    static std::uint32_t StampOf(const Run* run)
+    {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(run) >> 4) | 1u;
+    }
 
     // ---- kind ---------------------------------------------------------------
     RunKind GetKind() const { return static_cast<RunKind>(m_kind); }
@@ -342,6 +350,7 @@ public:
 
 private:
     void UpdateSubtype();
+    void FreeBuffer();
 };
 
 // Verbatim-text operations shared by directives and invalid markup.
@@ -441,6 +450,43 @@ public:
     void SetContentModelTag(std::uint64_t tag) { m_contentModelTag = tag; }
     void* GetObjectData() const { return m_objectData; }
 };
+
+// The destructors are inline: freeing a tree calls the text and tag runs' ones by name.
+inline Run::~Run()
+{
+    if (m_kind == kRunRecycled)
+        return;
+    if (m_parent)
+    {
+        NodeList::Remove(this);
+        m_parent = nullptr;
+    }
+    delete m_styleData;
+    m_styleData = nullptr;
+    if (m_extras)
+        ReleaseExtras();
+    m_stamp = 0;
+    // Most runs have no attributes and many no translated values: nothing to release then.
+    if (m_attrs.block)
+        AttrList::Free(m_attrs);
+    if (m_props.list)
+        TranslatedValueList::Free(m_props);
+}
+
+inline RunText::~RunText()
+{
+    // Most texts live inside the run: only a pool buffer needs a call.
+    if (m_text && m_text != m_inline)
+        FreeBuffer();
+    m_text = nullptr;
+    m_length = m_capacity = 0;
+}
+
+inline RunList::~RunList()
+{
+    if (m_kind != kRunRecycled && !m_children.IsEmpty())
+        HoistChildren(this);
+}
 
 inline RunList* AsRunList(Run* run)
 {

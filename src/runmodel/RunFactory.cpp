@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -80,7 +81,9 @@ inline int RunFactory::SlotOfKind(int kind)
     return kind >= 0 && kind < static_cast<int>(sizeof kSlots) ? kSlots[kind] : -1;
 }
 
-void* RunFactory::Take(Slot slot, std::uint32_t& generation, std::uint8_t& pinCount)
+// Inline in every maker: a run is made for every tag and text of a page.
+[[gnu::always_inline]] inline void* RunFactory::Take(Slot slot, std::uint32_t& generation,
+                                                     std::uint8_t& pinCount)
 {
     RunWarehouse& w = m_warehouses[slot];
     if (Node* n = w.recycled.PopFront())
@@ -95,16 +98,26 @@ void* RunFactory::Take(Slot slot, std::uint32_t& generation, std::uint8_t& pinCo
     return m_pool.Alloc(w.runSize);
 }
 
+// With C a run class, the run is known to be exactly that class: its destructor is called by
+// name, inline, in place of the virtual call.
+template <class C> inline void RunFactory::RecycleAs(C* run, Slot slot)
+{
+    std::uint32_t generation = run->m_generation + 1;
+    std::uint8_t pinCount = run->m_pinCount;
+    if constexpr (std::is_same_v<C, Run>)
+        run->~Run();
+    else
+        run->C::~C();
+    Run* recycled = new (run) Run(Run::RecycledTag{}, generation, pinCount);
+    m_warehouses[slot].recycled.PushFront(recycled);
+}
+
 void RunFactory::Recycle(Run* run)
 {
     int slot = SlotOfKind(run->m_kind);
     if (slot < 0)
         return;
-    std::uint32_t generation = run->m_generation + 1;
-    std::uint8_t pinCount = run->m_pinCount;
-    run->~Run();
-    Run* recycled = new (run) Run(Run::RecycledTag{}, generation, pinCount);
-    m_warehouses[slot].recycled.PushFront(recycled);
+    RecycleAs(run, static_cast<Slot>(slot));
 }
 
 std::size_t RunFactory::CountRecycled(RunKind kind) const
@@ -376,11 +389,20 @@ HRESULT RunFactory::FreeChildren(Run* l)
         {
             Run::Unlink(c); // never ours to free; leave it to its owner
         }
-        else if (!c->m_extras && (c->m_kind == kRunText || c->m_kind == kRunTag))
+        else if (!c->m_extras && c->m_kind == kRunText)
         {
             // All FreeOne does for these: without extras there is no sub-document or toggle
             // group, and the walk has already freed the children.
-            Recycle(c);
+            RecycleAs(static_cast<RunText*>(c), kSlotText);
+        }
+        else if (!c->m_extras && c->m_kind == kRunTag)
+        {
+            RecycleAs(static_cast<RunTag*>(c), kSlotTag);
+        }
+        else if (!c->m_extras && c->m_kind == kRunEmptyTag)
+        {
+            // Without extras an empty tag has no toggle group to release either.
+            RecycleAs(static_cast<RunEmptyTag*>(c), kSlotEmptyTag);
         }
         else
         {

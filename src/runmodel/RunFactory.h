@@ -100,6 +100,7 @@ private:
     static int SlotOfKind(int kind);
     void* Take(Slot slot, std::uint32_t& generation, std::uint8_t& pinCount);
     void Recycle(Run* run);
+    template <class C> void RecycleAs(C* run, Slot slot);
     Run* CloneOne(Run* source, bool withContent);
     HRESULT FreeOne(Run* run, bool markNeighbours);
 

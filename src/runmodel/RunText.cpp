@@ -66,12 +66,9 @@ RunText::RunText(const RunText& src, bool withContent, std::uint32_t generation,
         InsertText(0, src.m_text, src.m_length);
 }
 
-RunText::~RunText()
+void RunText::FreeBuffer()
 {
-    if (m_text && m_text != m_inline)
-        GetRunTextPool().Free(m_text, static_cast<std::size_t>(m_capacity + 1) * sizeof(char16_t));
-    m_text = nullptr;
-    m_length = m_capacity = 0;
+    GetRunTextPool().Free(m_text, static_cast<std::size_t>(m_capacity + 1) * sizeof(char16_t));
 }
 
 char16_t* RunText::EnsureCapacity(std::int64_t needed)
