@@ -10,10 +10,6 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # The code-page and string code compares char16_t against literals on purpose.
     add_compile_options(-Wno-missing-field-initializers)
-    # Every library is static and linked into an executable, so nothing can interpose our
-    # functions; without this, position-independent code keeps GCC from inlining a file's
-    # own functions into each other.
-    add_compile_options(-fno-semantic-interposition)
 endif()
 
 if(ZV_SANITIZE)

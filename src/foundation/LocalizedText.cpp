@@ -189,7 +189,7 @@ public:
             const XMLCh* id = attrs.getValue(u"id");
             const ustr idText = FromXMLCh(id);
             const ustr value = FromXMLCh(attrs.getValue(u"value"));
-            unsigned number;
+            unsigned number = 0;
             const bool numeric = parseNumber(idText, number);
             if (idText.empty())
                 report(u"missing or empty \"id\" attribute in <string/> tag");
