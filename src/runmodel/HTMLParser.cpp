@@ -1012,6 +1012,12 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
                 value.append(rest.data(), n);
                 if (hadEntity)
                     raw.append(rest.data(), n);
+                // The closing quote just after the stretch ends the value, as the next turn would.
+                if (quote && n < rest.size() && rest[n] == quote)
+                {
+                    SkipDirect(n + 1);
+                    return true;
+                }
                 SkipDirect(n);
                 continue;
             }
@@ -1119,9 +1125,12 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
 HTMLParser::State HTMLParser::AttributesState()
 {
     m_source.clear();
+    // The unit read after an attribute's value, held here instead of given back: kEOF for none.
+    char16_t held = kEOF;
     while (true)
     {
-        char16_t c = Get();
+        char16_t c = held != kEOF ? held : Get();
+        held = kEOF;
         while (IsSpace(c))
         {
             m_source.push_back(c);
@@ -1134,10 +1143,15 @@ HTMLParser::State HTMLParser::AttributesState()
         m_haveAttrName = false;
         if (c == kEOF)
             return UnfinishedAttribute;
-        Unget(c);
 
         // Read into the member itself: it is empty unless a name was read.
         std::u16string& name = m_attrName;
+        // A unit ReadAttributeName would only append starts the name here rather than being
+        // given back and read again.
+        if (c < 128 ? m_attrNameAscii[c] : true)
+            name.push_back(c);
+        else
+            Unget(c);
         char16_t ender;
         if (!ReadAttributeName(name, ender))
         {
@@ -1255,7 +1269,7 @@ HTMLParser::State HTMLParser::AttributesState()
             }
             Unget(c2);
         }
-        Unget(c);
+        held = c;
     }
 }
 
