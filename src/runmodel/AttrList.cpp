@@ -1046,9 +1046,9 @@ namespace
     slot->value = atom;
     return true;
 }
-} // namespace
 
-bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+// TranslatedValueList::Set, inline here so that the parser's stores of an atom make one call less.
+[[gnu::always_inline]] inline bool SetPairAtom(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
 {
     if (atom == kNoAtom || key < 0)
         return false;
@@ -1067,6 +1067,12 @@ bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int
         return AppendToFullList(h, end, key, atom);
     *firstFree = {key, atom};
     return true;
+}
+} // namespace
+
+bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+{
+    return SetPairAtom(h, key, atom);
 }
 
 bool SetTranslatedValueString(TranslatedValueList& h, std::int64_t key, std::u16string_view text)
@@ -1092,7 +1098,7 @@ bool SetTranslatedValueAtom(TranslatedValueList& h, std::int64_t key, std::int64
 {
     if (AddRefPropertyAtom(atom) == kNoAtom)
         return false;
-    if (TranslatedValueList::Set(h, key, atom))
+    if (SetPairAtom(h, key, atom))
         return true;
     ReleasePropertyAtom(atom);
     return false;
