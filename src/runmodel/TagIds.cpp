@@ -342,10 +342,15 @@ private:
 
     static bool Same(const char16_t* kept, const char16_t* name)
     {
-        for (std::size_t i = 0; i < kLongest && kept[i] == name[i]; ++i)
+        // A kept name ends within kLongest (Keep sees to it), so the first difference or the
+        // shared terminator comes before either text ends.
+        for (std::size_t i = 0;; ++i)
+        {
+            if (kept[i] != name[i])
+                return false;
             if (!name[i])
                 return true;
-        return false;
+        }
     }
 
     Memo m_memos[kCount];
