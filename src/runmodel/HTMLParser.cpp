@@ -1218,7 +1218,10 @@ HTMLParser::State HTMLParser::AttributesState()
             Unget(ws);
             continue;
         }
-        m_source.append(name).append(ws).push_back(u'=');
+        m_source.append(name);
+        if (!ws.empty())
+            m_source.append(ws);
+        m_source.push_back(u'=');
         for (c = Get(); IsSpace(c); c = Get())
             m_source.push_back(c);
         if (c == kEOF)
