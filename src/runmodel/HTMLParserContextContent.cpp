@@ -260,9 +260,9 @@ BOOL HTMLParserContext::BeginStartTag(const char16_t* name)
         return 0;
     NoteMadeRun(m_pending);
     const std::u16string_view written = n;
-    // Only a name starting "gq" is asked for again (InServerExpressionContext): others are
-    // not copied.
-    if (StartsNoCase(written, u"gq"sv))
+    // Only a name starting "gq" is asked for again (InServerExpressionContext, by the same
+    // test): others are not copied.
+    if (written.size() > 2 && FoldNameChar(written[0]) == u'g' && FoldNameChar(written[1]) == u'q')
         m_pendingName = written;
     else
         m_pendingName.clear();
