@@ -38,6 +38,20 @@ void FreeTriples(AttrTriple* block)
         GetRunAttrPool().FreeSized(block);
 }
 
+// The value and property tables for this file's own callers: inline, where calls to the public
+// accessors could not be (a position-independent build lets them be interposed).
+AtomTable& ValueAtoms()
+{
+    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
+    return *table;
+}
+
+AtomTable& PropertyAtoms()
+{
+    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
+    return *table;
+}
+
 AtomTable* TableForNumber(std::int64_t n)
 {
     if (n == 1)
@@ -58,7 +72,7 @@ std::int64_t AddRefPropertyAtom(std::int64_t atom)
     if (atom == kNoAtom)
         return kNoAtom;
     // AddRefIndex, inline: the parser adds a reference for every property it sets.
-    ValueString* e = RunPropertyAtomTable().EntryAt(IndexOf(atom));
+    ValueString* e = PropertyAtoms().EntryAt(IndexOf(atom));
     if (!e)
         return kNoAtom;
     ++e->count;
@@ -378,8 +392,7 @@ void AtomTable::Clear(AtomTable& t)
 
 AtomTable& AttrValueAtomTable()
 {
-    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
-    return *table;
+    return ValueAtoms();
 }
 
 AtomTable& AttrSourceAtomTable()
@@ -390,13 +403,12 @@ AtomTable& AttrSourceAtomTable()
 
 AtomTable& RunPropertyAtomTable()
 {
-    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
-    return *table;
+    return PropertyAtoms();
 }
 
 std::int64_t InternAttrValue(std::int64_t, std::u16string_view text)
 {
-    return AtomTable::Intern(AttrValueAtomTable(), text);
+    return AtomTable::Intern(ValueAtoms(), text);
 }
 
 std::int64_t AddRefAtom(std::int64_t atom)
@@ -910,21 +922,30 @@ std::int64_t FindAttrSource(std::int64_t attrId, std::int64_t def, const AttrTri
     return def;
 }
 
+namespace
+{
+// SetAttributeText, inline for SetString, which the parser calls for every attribute.
+bool SetValueText(AttrList& h, std::int64_t attrId, std::u16string_view text)
+{
+    std::int64_t atom = AtomTable::Intern(ValueAtoms(), text);
+    if (AttrList::Set(h, attrId, atom, kNoAtom))
+        return true;
+    ReleaseAtom(atom);
+    return false;
+}
+} // namespace
+
 bool AttrList::SetString(AttrList& h, std::int64_t attrId, std::u16string_view text)
 {
     std::int32_t flag = h.reorderPending;
-    bool ok = SetAttributeText(h, attrId, text);
+    bool ok = SetValueText(h, attrId, text);
     h.reorderPending = flag;
     return ok;
 }
 
 bool SetAttributeText(AttrList& h, std::int64_t attrId, std::u16string_view text)
 {
-    std::int64_t atom = InternAttrValue(attrId, text);
-    if (AttrList::Set(h, attrId, atom, kNoAtom))
-        return true;
-    ReleaseAtom(atom);
-    return false;
+    return SetValueText(h, attrId, text);
 }
 
 std::int64_t LookupAttrIdAdding(const char16_t* name, bool caseSensitive)
@@ -1077,8 +1098,8 @@ bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int
 
 bool SetTranslatedValueString(TranslatedValueList& h, std::int64_t key, std::u16string_view text)
 {
-    std::int64_t atom = AtomTable::Intern(RunPropertyAtomTable(), text);
-    if (TranslatedValueList::Set(h, key, atom))
+    std::int64_t atom = AtomTable::Intern(PropertyAtoms(), text);
+    if (SetPairAtom(h, key, atom))
         return true;
     ReleasePropertyAtom(atom);
     return false;
@@ -1086,7 +1107,7 @@ bool SetTranslatedValueString(TranslatedValueList& h, std::int64_t key, std::u16
 
 std::int64_t InternTranslatedValue(std::u16string_view text)
 {
-    return AtomTable::Intern(RunPropertyAtomTable(), text);
+    return AtomTable::Intern(PropertyAtoms(), text);
 }
 
 void ReleaseTranslatedValueAtom(std::int64_t atom)
