@@ -900,7 +900,8 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
     }
 }
 
-bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
+// Read only by AttributesState, into which it is taken whole (as ReadValue is).
+[[gnu::always_inline]] inline bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
 {
     const bool server = !(m_options & NoServerMarkup);
     std::u16string text;
@@ -963,8 +964,9 @@ bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
     }
 }
 
-bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string& raw, bool& hadEntity,
-                           bool& unterminated)
+[[gnu::always_inline]] inline bool HTMLParser::ReadValue(char16_t quote, std::u16string& value,
+                                                         std::u16string& raw, bool& hadEntity,
+                                                         bool& unterminated)
 {
     const bool server = !(m_options & NoServerMarkup);
     value.clear();
