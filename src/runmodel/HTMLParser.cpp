@@ -261,7 +261,8 @@ std::u16string HTMLParser::ReadName(char16_t first, char16_t& ender)
     return name;
 }
 
-void HTMLParser::ReadName(char16_t first, char16_t& ender, std::u16string& name)
+// Taken whole into its callers: every start and end tag reads its name here.
+[[gnu::always_inline]] inline void HTMLParser::ReadName(char16_t first, char16_t& ender, std::u16string& name)
 {
     name.clear();
     if (!IsNameStart(first))
