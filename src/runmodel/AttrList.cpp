@@ -560,7 +560,11 @@ void AttrList::Free(AttrList& h)
     h.block = nullptr;
 }
 
-bool AttrList::Set(AttrList& h, std::int64_t attrId, std::int64_t valueAtom, std::int64_t sourceAtom)
+namespace
+{
+// AttrList::Set, inline for this file's callers (the parser stores every value through one).
+[[gnu::always_inline]] inline bool SetTriple(AttrList& h, std::int64_t attrId, std::int64_t valueAtom,
+                                             std::int64_t sourceAtom)
 {
     if (valueAtom == kNoAtom)
         return false;
@@ -597,7 +601,7 @@ bool AttrList::Set(AttrList& h, std::int64_t attrId, std::int64_t valueAtom, std
     }
     if (!freeSlot)
     {
-        AttrTriple* copy = CloneBlock(h.block, 4);
+        AttrTriple* copy = AttrList::CloneBlock(h.block, 4);
         if (!copy)
             return false;
         FreeTriples(h.block);
@@ -612,6 +616,12 @@ bool AttrList::Set(AttrList& h, std::int64_t attrId, std::int64_t valueAtom, std
     *freeSlot = {attrId, valueAtom, sourceAtom};
     h.reorderPending = 1;
     return true;
+}
+} // namespace
+
+bool AttrList::Set(AttrList& h, std::int64_t attrId, std::int64_t valueAtom, std::int64_t sourceAtom)
+{
+    return SetTriple(h, attrId, valueAtom, sourceAtom);
 }
 
 bool AttrList::SetStrings(AttrList& h, std::int64_t attrId, std::u16string_view value, const char16_t* source,
@@ -928,7 +938,7 @@ namespace
 bool SetValueText(AttrList& h, std::int64_t attrId, std::u16string_view text)
 {
     std::int64_t atom = AtomTable::Intern(ValueAtoms(), text);
-    if (AttrList::Set(h, attrId, atom, kNoAtom))
+    if (SetTriple(h, attrId, atom, kNoAtom))
         return true;
     ReleaseAtom(atom);
     return false;
