@@ -733,14 +733,18 @@ HTMLParser::State HTMLParser::StartTagState()
     m_trailer.clear();
     if (ender == u'>')
         return EndOfStartTag;
-    Unget(ender);
     const ThirdPartyTagMap& tags = ThirdPartyTagMap::Current();
     if (!tags.Empty())
     {
         const ThirdPartyTagSpec* definition = tags.Lookup(LookupTagId(name.c_str(), false));
         if (definition && !(definition->flags & ThirdPartyTagSpec::kParseAttributes))
+        {
+            Unget(ender);
             return ServerStartTag();
+        }
     }
+    // AttributesState, next at once, takes it as if given back.
+    m_heldForAttributes = ender;
     return Attributes;
 }
 
@@ -1128,8 +1132,10 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
 HTMLParser::State HTMLParser::AttributesState()
 {
     m_source.clear();
-    // The unit read after an attribute's value, held here instead of given back: kEOF for none.
-    char16_t held = kEOF;
+    // The unit read after the tag's name or an attribute's value, held instead of given back:
+    // kEOF for none.
+    char16_t held = m_heldForAttributes;
+    m_heldForAttributes = kEOF;
     while (true)
     {
         char16_t c = held != kEOF ? held : Get();
