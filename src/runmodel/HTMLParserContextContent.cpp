@@ -348,7 +348,8 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     std::int64_t id = LookupAttrIdNoCase(name ? name : valueText, true);
     const bool translated =
         name && (name[0] | 0x20) == u'l' && NameStartsWithNoCase(name, u"lxTranslatedValue"sv);
-    if (!m_rawTag && id > 0 && !translated && FindAttrValue(id, kNoAtom, m_pending->m_attrs.block) != kNoAtom)
+    if (!m_rawTag && id > 0 && !translated && m_pending->m_attrs.block &&
+        FindAttrValue(id, kNoAtom, m_pending->m_attrs.block) != kNoAtom)
     {
         if (settings.fixInvalidNesting)
         {
