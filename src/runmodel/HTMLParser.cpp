@@ -66,6 +66,17 @@ inline bool IsNameChar(char16_t c)
     return c < 128 ? kNameTables.part[c] : c != HTMLParser::kEOF;
 }
 
+// Appends a stretch of a tag's name: most are short, and unit by unit beats the general append
+// and its copy call.
+[[gnu::always_inline]] inline void AppendNameUnits(std::u16string& name, const char16_t* units, std::size_t n)
+{
+    if (n <= 4)
+        for (std::size_t k = 0; k < n; ++k)
+            name.push_back(units[k]);
+    else
+        name.append(units, n);
+}
+
 inline char16_t Lower(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
@@ -278,7 +289,7 @@ std::u16string HTMLParser::ReadName(char16_t first, char16_t& ender)
         ++n;
     if (n > 0)
     {
-        name.append(rest.data(), n);
+        AppendNameUnits(name, rest.data(), n);
         SkipDirect(n);
     }
     char16_t c = Get();
