@@ -66,8 +66,8 @@ inline bool IsNameChar(char16_t c)
     return c < 128 ? kNameTables.part[c] : c != HTMLParser::kEOF;
 }
 
-// Appends a stretch of a tag's name: most are short, and unit by unit beats the general append
-// and its copy call.
+// Appends (a stretch of) a tag's name: most are short, and unit by unit beats the general
+// append or assign and their copy call.
 [[gnu::always_inline]] inline void AppendNameUnits(std::u16string& name, const char16_t* units, std::size_t n)
 {
     if (n <= 4)
@@ -740,7 +740,8 @@ HTMLParser::State HTMLParser::StartTagState()
     }
     if (!Ctx()->FlushText() || !Ctx()->BeginStartTag(name.c_str()))
         return Stop;
-    m_tagName = name;
+    m_tagName.clear();
+    AppendNameUnits(m_tagName, name.data(), name.size());
     m_trailer.clear();
     if (ender == u'>')
         return EndOfStartTag;
