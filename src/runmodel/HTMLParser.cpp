@@ -1141,7 +1141,9 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
     }
 }
 
-HTMLParser::State HTMLParser::AttributesState()
+// Flattened: every attribute takes many small steps (reading a unit, appending to a string)
+// that cost more as calls than as code in place.
+[[gnu::flatten]] HTMLParser::State HTMLParser::AttributesState()
 {
     m_source.clear();
     // The unit read after the tag's name or an attribute's value, held instead of given back:
