@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -75,6 +76,13 @@ inline bool IsNameChar(char16_t c)
             name.push_back(units[k]);
     else
         name.append(units, n);
+}
+
+// Calls a member out of line: the flattened attribute loop stops there, rather than taking in
+// the long readers of server markup, tags in values and references that it rarely meets.
+template <auto Member, class... Args> [[gnu::noinline]] auto OutOfLine(HTMLParser& parser, Args&&... args)
+{
+    return (parser.*Member)(std::forward<Args>(args)...);
 }
 
 inline char16_t Lower(char16_t c)
@@ -944,7 +952,7 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
         }
         if (c == u'#' && Ctx()->InServerExpressionContext())
         {
-            if (ReadServerExpression(text))
+            if (OutOfLine<&HTMLParser::ReadServerExpression>(*this, text))
             {
                 name += text;
                 continue;
@@ -956,13 +964,14 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
             {
                 char16_t c2 = Get();
                 if (c2 < 128 && m_directives.CanFollowLt(c2) &&
-                    TryServerMarkup(std::u16string{u'<', c2}, false, text, kind, unclosed))
+                    OutOfLine<&HTMLParser::TryServerMarkup>(*this, std::u16string{u'<', c2}, false, text,
+                                                            kind, unclosed))
                 {
                     name += text;
                     continue;
                 }
                 Unget(c2);
-                if (ReadTagInValue(text, 0))
+                if (OutOfLine<&HTMLParser::ReadTagInValue>(*this, text, 0))
                 {
                     name += text;
                     continue;
@@ -972,7 +981,8 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
             return !name.empty();
         }
         else if (server && c < 128 && m_directives.CanStart(c) &&
-                 TryServerMarkup(std::u16string(1, c), false, text, kind, unclosed))
+                 OutOfLine<&HTMLParser::TryServerMarkup>(*this, std::u16string(1, c), false, text, kind,
+                                                         unclosed))
         {
             name += text;
             continue;
@@ -1077,7 +1087,7 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
         {
             if (c == u'#' && Ctx()->InServerExpressionContext())
             {
-                if (ReadServerExpression(text))
+                if (OutOfLine<&HTMLParser::ReadServerExpression>(*this, text))
                 {
                     value += text;
                     raw += text;
@@ -1087,7 +1097,7 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
             else if (c == u'&' && !m_noDecode)
             {
                 std::u16string decoded, source;
-                if (ReadEntity(decoded, source))
+                if (OutOfLine<&HTMLParser::ReadEntity>(*this, decoded, source))
                 {
                     rawFromValue();
                     value += decoded;
@@ -1100,7 +1110,7 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
             {
                 char16_t c2 = Get();
                 if (quote && !(m_options & NoLockStartInValues) && (c2 == u'l' || c2 == u'L') &&
-                    TryWord(u"x:beginlock", true, false))
+                    OutOfLine<&HTMLParser::TryWord>(*this, u"x:beginlock", true, false))
                 {
                     Unget(c2);
                     Unget(c);
@@ -1109,14 +1119,15 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
                     return true;
                 }
                 if (server && c2 < 128 && m_directives.CanFollowLt(c2) &&
-                    TryServerMarkup(std::u16string{u'<', c2}, false, text, kind, unclosed))
+                    OutOfLine<&HTMLParser::TryServerMarkup>(*this, std::u16string{u'<', c2}, false, text,
+                                                            kind, unclosed))
                 {
                     value += text;
                     raw += text;
                     continue;
                 }
                 Unget(c2);
-                if (server && ReadTagInValue(text, 0))
+                if (server && OutOfLine<&HTMLParser::ReadTagInValue>(*this, text, 0))
                 {
                     if (!ContainsIgnoreCase(text, u"<lx:beginlock") &&
                         !ContainsIgnoreCase(text, u"<lx:endlock"))
@@ -1129,7 +1140,8 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
                 }
             }
             else if (server && m_directives.CanStart(c) &&
-                     TryServerMarkup(std::u16string(1, c), false, text, kind, unclosed))
+                     OutOfLine<&HTMLParser::TryServerMarkup>(*this, std::u16string(1, c), false, text, kind,
+                                                             unclosed))
             {
                 value += text;
                 raw += text;
