@@ -38,20 +38,6 @@ void FreeTriples(AttrTriple* block)
         GetRunAttrPool().FreeSized(block);
 }
 
-// The value and property tables for this file's own callers: inline, where calls to the public
-// accessors could not be (a position-independent build lets them be interposed).
-AtomTable& ValueAtoms()
-{
-    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
-    return *table;
-}
-
-AtomTable& PropertyAtoms()
-{
-    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
-    return *table;
-}
-
 AtomTable* TableForNumber(std::int64_t n)
 {
     if (n == 1)
@@ -72,7 +58,7 @@ std::int64_t AddRefPropertyAtom(std::int64_t atom)
     if (atom == kNoAtom)
         return kNoAtom;
     // AddRefIndex, inline: the parser adds a reference for every property it sets.
-    ValueString* e = PropertyAtoms().EntryAt(IndexOf(atom));
+    ValueString* e = RunPropertyAtomTable().EntryAt(IndexOf(atom));
     if (!e)
         return kNoAtom;
     ++e->count;
@@ -392,7 +378,8 @@ void AtomTable::Clear(AtomTable& t)
 
 AtomTable& AttrValueAtomTable()
 {
-    return ValueAtoms();
+    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
+    return *table;
 }
 
 AtomTable& AttrSourceAtomTable()
@@ -403,12 +390,13 @@ AtomTable& AttrSourceAtomTable()
 
 AtomTable& RunPropertyAtomTable()
 {
-    return PropertyAtoms();
+    static AtomTable* table = new AtomTable(1); // outlives every run that holds its atoms
+    return *table;
 }
 
 std::int64_t InternAttrValue(std::int64_t, std::u16string_view text)
 {
-    return AtomTable::Intern(ValueAtoms(), text);
+    return AtomTable::Intern(AttrValueAtomTable(), text);
 }
 
 std::int64_t AddRefAtom(std::int64_t atom)
@@ -937,7 +925,7 @@ namespace
 // SetAttributeText, inline for SetString, which the parser calls for every attribute.
 bool SetValueText(AttrList& h, std::int64_t attrId, std::u16string_view text)
 {
-    std::int64_t atom = AtomTable::Intern(ValueAtoms(), text);
+    std::int64_t atom = AtomTable::Intern(AttrValueAtomTable(), text);
     if (SetTriple(h, attrId, atom, kNoAtom))
         return true;
     ReleaseAtom(atom);
@@ -1108,7 +1096,7 @@ bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int
 
 bool SetTranslatedValueString(TranslatedValueList& h, std::int64_t key, std::u16string_view text)
 {
-    std::int64_t atom = AtomTable::Intern(PropertyAtoms(), text);
+    std::int64_t atom = AtomTable::Intern(RunPropertyAtomTable(), text);
     if (SetPairAtom(h, key, atom))
         return true;
     ReleasePropertyAtom(atom);
@@ -1117,7 +1105,7 @@ bool SetTranslatedValueString(TranslatedValueList& h, std::int64_t key, std::u16
 
 std::int64_t InternTranslatedValue(std::u16string_view text)
 {
-    return AtomTable::Intern(PropertyAtoms(), text);
+    return AtomTable::Intern(RunPropertyAtomTable(), text);
 }
 
 void ReleaseTranslatedValueAtom(std::int64_t atom)
