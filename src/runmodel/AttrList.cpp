@@ -570,7 +570,11 @@ void AttrList::Free(AttrList& h)
     h.block = nullptr;
 }
 
-bool AttrList::Set(AttrList& h, std::int64_t attrId, std::int64_t valueAtom, std::int64_t sourceAtom)
+namespace
+{
+// AttrList::Set, inline for this file's callers (the parser stores every value through one).
+[[gnu::always_inline]] inline bool SetTriple(AttrList& h, std::int64_t attrId, std::int64_t valueAtom,
+                                             std::int64_t sourceAtom)
 {
     if (valueAtom == kNoAtom)
         return false;
@@ -607,7 +611,7 @@ bool AttrList::Set(AttrList& h, std::int64_t attrId, std::int64_t valueAtom, std
     }
     if (!freeSlot)
     {
-        AttrTriple* copy = CloneBlock(h.block, 4);
+        AttrTriple* copy = AttrList::CloneBlock(h.block, 4);
         if (!copy)
             return false;
         FreeTriples(h.block);
@@ -622,6 +626,12 @@ bool AttrList::Set(AttrList& h, std::int64_t attrId, std::int64_t valueAtom, std
     *freeSlot = {attrId, valueAtom, sourceAtom};
     h.reorderPending = 1;
     return true;
+}
+} // namespace
+
+bool AttrList::Set(AttrList& h, std::int64_t attrId, std::int64_t valueAtom, std::int64_t sourceAtom)
+{
+    return SetTriple(h, attrId, valueAtom, sourceAtom);
 }
 
 bool AttrList::SetStrings(AttrList& h, std::int64_t attrId, std::u16string_view value, const char16_t* source,
@@ -932,21 +942,30 @@ std::int64_t FindAttrSource(std::int64_t attrId, std::int64_t def, const AttrTri
     return def;
 }
 
+namespace
+{
+// SetAttributeText, inline for SetString, which the parser calls for every attribute.
+bool SetValueText(AttrList& h, std::int64_t attrId, std::u16string_view text)
+{
+    std::int64_t atom = AtomTable::Intern(AttrValueAtomTable(), text);
+    if (SetTriple(h, attrId, atom, kNoAtom))
+        return true;
+    ReleaseAtom(atom);
+    return false;
+}
+} // namespace
+
 bool AttrList::SetString(AttrList& h, std::int64_t attrId, std::u16string_view text)
 {
     std::int32_t flag = h.reorderPending;
-    bool ok = SetAttributeText(h, attrId, text);
+    bool ok = SetValueText(h, attrId, text);
     h.reorderPending = flag;
     return ok;
 }
 
 bool SetAttributeText(AttrList& h, std::int64_t attrId, std::u16string_view text)
 {
-    std::int64_t atom = InternAttrValue(attrId, text);
-    if (AttrList::Set(h, attrId, atom, kNoAtom))
-        return true;
-    ReleaseAtom(atom);
-    return false;
+    return SetValueText(h, attrId, text);
 }
 
 std::int64_t LookupAttrIdAdding(const char16_t* name, bool caseSensitive)
@@ -1068,9 +1087,9 @@ namespace
     slot->value = atom;
     return true;
 }
-} // namespace
 
-bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+// TranslatedValueList::Set, inline here so that the parser's stores of an atom make one call less.
+[[gnu::always_inline]] inline bool SetPairAtom(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
 {
     if (atom == kNoAtom || key < 0)
         return false;
@@ -1090,11 +1109,17 @@ bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int
     *firstFree = {key, atom};
     return true;
 }
+} // namespace
+
+bool TranslatedValueList::Set(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+{
+    return SetPairAtom(h, key, atom);
+}
 
 bool SetTranslatedValueString(TranslatedValueList& h, std::int64_t key, std::u16string_view text)
 {
     std::int64_t atom = AtomTable::Intern(RunPropertyAtomTable(), text);
-    if (TranslatedValueList::Set(h, key, atom))
+    if (SetPairAtom(h, key, atom))
         return true;
     ReleasePropertyAtom(atom);
     return false;
@@ -1114,7 +1139,7 @@ bool SetTranslatedValueAtom(TranslatedValueList& h, std::int64_t key, std::int64
 {
     if (AddRefPropertyAtom(atom) == kNoAtom)
         return false;
-    if (TranslatedValueList::Set(h, key, atom))
+    if (SetPairAtom(h, key, atom))
         return true;
     ReleasePropertyAtom(atom);
     return false;

@@ -8,6 +8,7 @@
 #include <array>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -73,6 +74,24 @@ inline bool IsNameStart(char16_t c)
 inline bool IsNameChar(char16_t c)
 {
     return c < 128 ? kNameTables.part[c] : c != HTMLParser::kEOF;
+}
+
+// Appends (a stretch of) a tag's name: most are short, and unit by unit beats the general
+// append or assign and their copy call.
+[[gnu::always_inline]] inline void AppendNameUnits(std::u16string& name, const char16_t* units, std::size_t n)
+{
+    if (n <= 4)
+        for (std::size_t k = 0; k < n; ++k)
+            name.push_back(units[k]);
+    else
+        name.append(units, n);
+}
+
+// Calls a member out of line: the flattened attribute loop stops there, rather than taking in
+// the long readers of server markup, tags in values and references that it rarely meets.
+template <auto Member, class... Args> [[gnu::noinline]] auto OutOfLine(HTMLParser& parser, Args&&... args)
+{
+    return (parser.*Member)(std::forward<Args>(args)...);
 }
 
 inline char16_t Lower(char16_t c)
@@ -283,7 +302,8 @@ std::u16string HTMLParser::ReadName(char16_t first, char16_t& ender)
     return name;
 }
 
-void HTMLParser::ReadName(char16_t first, char16_t& ender, std::u16string& name)
+// Taken whole into its callers: every start and end tag reads its name here.
+[[gnu::always_inline]] inline void HTMLParser::ReadName(char16_t first, char16_t& ender, std::u16string& name)
 {
     name.clear();
     if (!IsNameStart(first))
@@ -299,7 +319,7 @@ void HTMLParser::ReadName(char16_t first, char16_t& ender, std::u16string& name)
         ++n;
     if (n > 0)
     {
-        name.append(rest.data(), n);
+        AppendNameUnits(name, rest.data(), n);
         SkipDirect(n);
     }
     char16_t c = Get();
@@ -764,18 +784,23 @@ HTMLParser::State HTMLParser::StartTagState()
     }
     if (!Ctx()->FlushText() || !Ctx()->BeginStartTag(name.c_str()))
         return Stop;
-    m_tagName = name;
+    m_tagName.clear();
+    AppendNameUnits(m_tagName, name.data(), name.size());
     m_trailer.clear();
     if (ender == u'>')
         return EndOfStartTag;
-    Unget(ender);
     const ThirdPartyTagMap& tags = ThirdPartyTagMap::Current();
     if (!tags.Empty())
     {
         const ThirdPartyTagSpec* definition = tags.Lookup(LookupTagId(name.c_str(), false));
         if (definition && !(definition->flags & ThirdPartyTagSpec::kParseAttributes))
+        {
+            Unget(ender);
             return ServerStartTag();
+        }
     }
+    // AttributesState, next at once, takes it as if given back.
+    m_heldForAttributes = ender;
     return Attributes;
 }
 
@@ -936,7 +961,8 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
     }
 }
 
-bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
+// Read only by AttributesState, into which it is taken whole (as ReadValue is).
+[[gnu::always_inline]] inline bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
 {
     const bool server = !(m_options & NoServerMarkup);
     std::u16string text;
@@ -962,7 +988,7 @@ bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
         }
         if (c == u'#' && Ctx()->InServerExpressionContext())
         {
-            if (ReadServerExpression(text))
+            if (OutOfLine<&HTMLParser::ReadServerExpression>(*this, text))
             {
                 name += text;
                 continue;
@@ -974,13 +1000,14 @@ bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
             {
                 char16_t c2 = Get();
                 if (c2 < 128 && m_directives.CanFollowLt(c2) &&
-                    TryServerMarkup(std::u16string{u'<', c2}, false, text, kind, unclosed))
+                    OutOfLine<&HTMLParser::TryServerMarkup>(*this, std::u16string{u'<', c2}, false, text,
+                                                            kind, unclosed))
                 {
                     name += text;
                     continue;
                 }
                 Unget(c2);
-                if (ReadTagInValue(text, 0))
+                if (OutOfLine<&HTMLParser::ReadTagInValue>(*this, text, 0))
                 {
                     name += text;
                     continue;
@@ -990,7 +1017,8 @@ bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
             return !name.empty();
         }
         else if (server && c < 128 && m_directives.CanStart(c) &&
-                 TryServerMarkup(std::u16string(1, c), false, text, kind, unclosed))
+                 OutOfLine<&HTMLParser::TryServerMarkup>(*this, std::u16string(1, c), false, text, kind,
+                                                         unclosed))
         {
             name += text;
             continue;
@@ -999,8 +1027,9 @@ bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
     }
 }
 
-bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string& raw, bool& hadEntity,
-                           bool& unterminated)
+[[gnu::always_inline]] inline bool HTMLParser::ReadValue(char16_t quote, std::u16string& value,
+                                                         std::u16string& raw, bool& hadEntity,
+                                                         bool& unterminated)
 {
     const bool server = !(m_options & NoServerMarkup);
     value.clear();
@@ -1048,6 +1077,12 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
                 value.append(rest.data(), n);
                 if (hadEntity)
                     raw.append(rest.data(), n);
+                // The closing quote just after the stretch ends the value, as the next turn would.
+                if (quote && n < rest.size() && rest[n] == quote)
+                {
+                    SkipDirect(n + 1);
+                    return true;
+                }
                 SkipDirect(n);
                 continue;
             }
@@ -1088,7 +1123,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
         {
             if (c == u'#' && Ctx()->InServerExpressionContext())
             {
-                if (ReadServerExpression(text))
+                if (OutOfLine<&HTMLParser::ReadServerExpression>(*this, text))
                 {
                     value += text;
                     raw += text;
@@ -1098,7 +1133,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
             else if (c == u'&' && !m_noDecode)
             {
                 std::u16string decoded, source;
-                if (ReadEntity(decoded, source))
+                if (OutOfLine<&HTMLParser::ReadEntity>(*this, decoded, source))
                 {
                     rawFromValue();
                     value += decoded;
@@ -1111,7 +1146,7 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
             {
                 char16_t c2 = Get();
                 if (quote && !(m_options & NoLockStartInValues) && (c2 == u'l' || c2 == u'L') &&
-                    TryWord(u"x:beginlock", true, false))
+                    OutOfLine<&HTMLParser::TryWord>(*this, u"x:beginlock", true, false))
                 {
                     Unget(c2);
                     Unget(c);
@@ -1120,14 +1155,15 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
                     return true;
                 }
                 if (server && c2 < 128 && m_directives.CanFollowLt(c2) &&
-                    TryServerMarkup(std::u16string{u'<', c2}, false, text, kind, unclosed))
+                    OutOfLine<&HTMLParser::TryServerMarkup>(*this, std::u16string{u'<', c2}, false, text,
+                                                            kind, unclosed))
                 {
                     value += text;
                     raw += text;
                     continue;
                 }
                 Unget(c2);
-                if (server && ReadTagInValue(text, 0))
+                if (server && OutOfLine<&HTMLParser::ReadTagInValue>(*this, text, 0))
                 {
                     if (!ContainsIgnoreCase(text, u"<lx:beginlock") &&
                         !ContainsIgnoreCase(text, u"<lx:endlock"))
@@ -1140,7 +1176,8 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
                 }
             }
             else if (server && m_directives.CanStart(c) &&
-                     TryServerMarkup(std::u16string(1, c), false, text, kind, unclosed))
+                     OutOfLine<&HTMLParser::TryServerMarkup>(*this, std::u16string(1, c), false, text, kind,
+                                                             unclosed))
             {
                 value += text;
                 raw += text;
@@ -1152,12 +1189,19 @@ bool HTMLParser::ReadValue(char16_t quote, std::u16string& value, std::u16string
     }
 }
 
-HTMLParser::State HTMLParser::AttributesState()
+// Flattened: every attribute takes many small steps (reading a unit, appending to a string)
+// that cost more as calls than as code in place.
+[[gnu::flatten]] HTMLParser::State HTMLParser::AttributesState()
 {
     m_source.clear();
+    // The unit read after the tag's name or an attribute's value, held instead of given back:
+    // kEOF for none.
+    char16_t held = m_heldForAttributes;
+    m_heldForAttributes = kEOF;
     while (true)
     {
-        char16_t c = Get();
+        char16_t c = held != kEOF ? held : Get();
+        held = kEOF;
         while (IsSpace(c))
         {
             m_source.push_back(c);
@@ -1170,10 +1214,15 @@ HTMLParser::State HTMLParser::AttributesState()
         m_haveAttrName = false;
         if (c == kEOF)
             return UnfinishedAttribute;
-        Unget(c);
 
         // Read into the member itself: it is empty unless a name was read.
         std::u16string& name = m_attrName;
+        // A unit ReadAttributeName would only append starts the name here rather than being
+        // given back and read again.
+        if (c < 128 ? m_attrNameAscii[c] : true)
+            name.push_back(c);
+        else
+            Unget(c);
         char16_t ender;
         if (!ReadAttributeName(name, ender))
         {
@@ -1240,7 +1289,10 @@ HTMLParser::State HTMLParser::AttributesState()
             Unget(ws);
             continue;
         }
-        m_source.append(name).append(ws).push_back(u'=');
+        m_source.append(name);
+        if (!ws.empty())
+            m_source.append(ws);
+        m_source.push_back(u'=');
         for (c = Get(); IsSpace(c); c = Get())
             m_source.push_back(c);
         if (c == kEOF)
@@ -1291,7 +1343,7 @@ HTMLParser::State HTMLParser::AttributesState()
             }
             Unget(c2);
         }
-        Unget(c);
+        held = c;
     }
 }
 

@@ -304,6 +304,8 @@ private:
     char16_t m_quote = 0;
     bool m_haveAttrName = false;
     bool m_noDecode = false;
+    // The unit after a start tag's name, read ahead for AttributesState (kEOF: none).
+    char16_t m_heldForAttributes = kEOF;
     std::size_t m_consumed = 0;
     std::size_t m_noTripleDashFrom = static_cast<std::size_t>(-1);
     std::size_t m_noLockEndTagFrom = static_cast<std::size_t>(-1);

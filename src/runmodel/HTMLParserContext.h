@@ -244,7 +244,7 @@ private:
     void CollapseCheck(Run* run);
     void ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, const std::u16string& written,
                           const std::u16string& trailer);
-    void RecordWrittenName(Run* run, KERNO_TAG_ID tag, const std::u16string& written, std::int64_t key);
+    void RecordWrittenName(Run* run, KERNO_TAG_ID tag, std::u16string_view written, std::int64_t key);
     Run* ShallowCopy(Run* run);
     bool ReopenCopies(std::vector<Run*>& copies);
     void RunQueueIfAny();
@@ -297,7 +297,7 @@ private:
     KERNO_TAG_ID m_rootTag = 289;
     bool m_nestingOption = false;
     bool m_hasPendingEnd = false;
-    std::u16string m_pendingName;
+    std::u16string m_pendingName; // the pending start tag's name if it starts "gq", else empty
     bool m_inCloseStart = false;
     bool m_flushing = false;
     RunList* m_root = nullptr;

@@ -271,15 +271,21 @@ BOOL HTMLParserContext::BeginStartTag(const char16_t* name)
     if (!m_pending)
         return 0;
     NoteMadeRun(m_pending);
-    m_pendingName = n;
-    RecordWrittenName(m_pending, tag, m_pendingName, attrid::ORIG_START_TAG_NAME);
-    if (EqualsNoCase(m_pendingName, u"gqoutput"sv) || EqualsNoCase(m_pendingName, u"gqmail"sv))
+    const std::u16string_view written = n;
+    // Only a name starting "gq" is asked for again (InServerExpressionContext, by the same
+    // test): others are not copied.
+    if (written.size() > 2 && FoldNameChar(written[0]) == u'g' && FoldNameChar(written[1]) == u'q')
+        m_pendingName = written;
+    else
+        m_pendingName.clear();
+    RecordWrittenName(m_pending, tag, written, attrid::ORIG_START_TAG_NAME);
+    if (EqualsNoCase(written, u"gqoutput"sv) || EqualsNoCase(written, u"gqmail"sv))
         ++m_outputDepth;
-    else if (EqualsNoCase(m_pendingName, u"lx:beginlock"sv))
+    else if (EqualsNoCase(written, u"lx:beginlock"sv))
         ++m_lockDepth;
-    else if (EqualsNoCase(m_pendingName, u"lx:endlock"sv))
+    else if (EqualsNoCase(written, u"lx:endlock"sv))
         m_lockDepth = std::max(0, m_lockDepth - 1);
-    else if (EqualsNoCase(m_pendingName, u"object"sv))
+    else if (EqualsNoCase(written, u"object"sv))
         ++m_objectDepth;
     return 1;
 }
@@ -354,7 +360,8 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     std::int64_t id = LookupAttrIdNoCase(name ? name : valueText, true);
     const bool translated =
         name && (name[0] | 0x20) == u'l' && NameStartsWithNoCase(name, u"lxTranslatedValue"sv);
-    if (!m_rawTag && id > 0 && !translated && FindAttrValue(id, kNoAtom, m_pending->m_attrs.block) != kNoAtom)
+    if (!m_rawTag && id > 0 && !translated && m_pending->m_attrs.block &&
+        FindAttrValue(id, kNoAtom, m_pending->m_attrs.block) != kNoAtom)
     {
         if (settings.fixInvalidNesting)
         {

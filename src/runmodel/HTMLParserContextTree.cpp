@@ -1290,7 +1290,7 @@ inline KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
     return tag;
 }
 
-void HTMLParserContext::RecordWrittenName(Run* run, KERNO_TAG_ID tag, const std::u16string& written,
+void HTMLParserContext::RecordWrittenName(Run* run, KERNO_TAG_ID tag, std::u16string_view written,
                                           std::int64_t key)
 {
     // A built-in tag's entry, once asked, without the call.

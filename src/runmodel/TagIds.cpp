@@ -342,10 +342,15 @@ private:
 
     static bool Same(const char16_t* kept, const char16_t* name)
     {
-        for (std::size_t i = 0; i < kLongest && kept[i] == name[i]; ++i)
+        // A kept name ends within kLongest (Keep sees to it), so the first difference or the
+        // shared terminator comes before either text ends.
+        for (std::size_t i = 0;; ++i)
+        {
+            if (kept[i] != name[i])
+                return false;
             if (!name[i])
                 return true;
-        return false;
+        }
     }
 
     Memo m_memos[kCount];
@@ -402,13 +407,13 @@ const TagNameRow* BuiltInAttrTable()
     return kAttrTable;
 }
 
-KERNO_TAG_ID LookupTagId(const char16_t* name, bool exactCase)
+namespace
+{
+// LookupTagId past its memo, out of line so that a name found there costs no larger frame.
+[[gnu::noinline]] KERNO_TAG_ID LookupTagIdUnkept(const char16_t* name, bool exactCase)
 {
     const std::uint64_t* found = nullptr;
     std::size_t length = 0;
-    if (name && !exactCase)
-        if (KERNO_TAG_ID id = t_tagIdMemos.Find(name))
-            return id;
     if (name && !exactCase && TagMaps().FindShortAscii(name, found, length))
     {
         const std::u16string_view view(name, length);
@@ -425,15 +430,11 @@ KERNO_TAG_ID LookupTagId(const char16_t* name, bool exactCase)
     return DynamicTags().LookupOrAdd(view, true);
 }
 
-KERNO_ATTR_ID LookupAttrId(const char16_t* name, bool exactCase, bool add)
+// LookupAttrId past its memo (name not null), out of line as LookupTagIdUnkept is.
+[[gnu::noinline]] KERNO_ATTR_ID LookupAttrIdUnkept(const char16_t* name, bool exactCase, bool add)
 {
-    if (!name)
-        return 0;
     const std::uint64_t* found = nullptr;
     std::size_t length = 0;
-    if (!exactCase)
-        if (KERNO_ATTR_ID id = t_attrIdMemos.Find(name))
-            return id;
     if (!exactCase && AttrMaps().FindShortAscii(name, found, length))
     {
         if (!found)
@@ -445,6 +446,25 @@ KERNO_ATTR_ID LookupAttrId(const char16_t* name, bool exactCase, bool add)
     if (const std::uint64_t* row = AttrMaps().Find(view, exactCase))
         return *row;
     return DynamicAttrs().LookupOrAdd(view, add);
+}
+} // namespace
+
+KERNO_TAG_ID LookupTagId(const char16_t* name, bool exactCase)
+{
+    if (name && !exactCase)
+        if (KERNO_TAG_ID id = t_tagIdMemos.Find(name))
+            return id;
+    return LookupTagIdUnkept(name, exactCase);
+}
+
+KERNO_ATTR_ID LookupAttrId(const char16_t* name, bool exactCase, bool add)
+{
+    if (!name)
+        return 0;
+    if (!exactCase)
+        if (KERNO_ATTR_ID id = t_attrIdMemos.Find(name))
+            return id;
+    return LookupAttrIdUnkept(name, exactCase, add);
 }
 
 const char16_t* GetTagName(KERNO_TAG_ID id)
