@@ -381,7 +381,9 @@ class RunEmptyTag : public Run
 {
 public:
     RunEmptyTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
-                bool factoryFlag);
+                bool factoryFlag)
+        : Run(kRunEmptyTag, tagId, attrs, props, factoryFlag)
+    {}
     RunEmptyTag(const RunEmptyTag& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
 };
 
@@ -401,8 +403,11 @@ public:
 class RunList : public Run
 {
 public:
+    // Inline, as Run's: the parser makes a list run for every element.
     RunList(RunKind kind, std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
-            bool factoryFlag);
+            bool factoryFlag)
+        : Run(kind, tagId, attrs, props, factoryFlag)
+    {}
     // A holder of runs owned by a document, parser context or edit operation.
     RunList() : RunList(kRunList, 0, nullptr, nullptr, false) {}
     RunList(const RunList& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
@@ -424,7 +429,9 @@ public:
 class RunTag : public RunList
 {
 public:
-    RunTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag);
+    RunTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag)
+        : RunList(kRunTag, tagId, attrs, props, factoryFlag)
+    {}
     RunTag(const RunTag& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
     std::int16_t m_tagFormat[3] = {0, 0, 0};
 
