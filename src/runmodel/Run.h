@@ -310,12 +310,16 @@ public:
     RunText(const RunText& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
     ~RunText() override;
 
+    // The longest text a run holds: its counts are 32 bits, which keeps a text run at 144 bytes
+    // of the pool; the 32 units left over stay free for the slack a growing buffer takes.
+    static constexpr std::int64_t kMaxLength = INT32_MAX - 32;
+
     char16_t* m_text = nullptr;
-    std::int64_t m_length = 0;
-    std::int64_t m_nonWhite = 0;
-    std::int64_t m_capacity = 0;
-    // A text reserved at seven units or fewer (most of a page's texts) lives here: no pool block.
-    char16_t m_inline[8];
+    std::int32_t m_length = 0;
+    std::int32_t m_nonWhite = 0;
+    std::int32_t m_capacity = 0;
+    // A text reserved at nine units or fewer (most of a page's texts) lives here: no pool block.
+    char16_t m_inline[10];
 
     std::int64_t InsertText(std::int64_t offset, const char16_t* chars, std::int64_t count = -1);
     std::int64_t PrependString(std::u16string_view s)
@@ -479,6 +483,8 @@ inline Run::~Run()
     if (m_props.list)
         TranslatedValueList::Free(m_props);
 }
+
+static_assert(sizeof(RunText) == 144, "a text run fills its pool chunk exactly");
 
 inline RunText::~RunText()
 {

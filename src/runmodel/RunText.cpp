@@ -34,11 +34,19 @@ std::int64_t StrLen16(const char16_t* s)
 
 constexpr std::uint32_t kTextChangedBits = 0x1 | 0x8;
 
-// Copies 1 to 7 units in two overlapping fixed-size moves: no library call for the short texts
+// Copies 1 to 15 units in two overlapping fixed-size moves: no library call for the short texts
 // that make up most of a page.
 inline void CopyShort(char16_t* to, const char16_t* from, std::int64_t n)
 {
-    if (n >= 4)
+    if (n >= 8)
+    {
+        char a[16], b[16];
+        std::memcpy(a, from, 16);
+        std::memcpy(b, from + n - 8, 16);
+        std::memcpy(to, a, 16);
+        std::memcpy(to + n - 8, b, 16);
+    }
+    else if (n >= 4)
     {
         std::uint64_t a, b;
         std::memcpy(&a, from, 8);
@@ -75,6 +83,8 @@ char16_t* RunText::EnsureCapacity(std::int64_t needed)
 {
     if (m_text && needed <= m_capacity)
         return m_text;
+    if (needed > kMaxLength)
+        return nullptr;
     std::int64_t capacity = needed + 32;
     auto* block = static_cast<char16_t*>(
         GetRunTextPool().Alloc(static_cast<std::size_t>(capacity + 1) * sizeof(char16_t)));
@@ -91,7 +101,7 @@ char16_t* RunText::EnsureCapacity(std::int64_t needed)
         block[0] = 0;
     }
     m_text = block;
-    m_capacity = capacity;
+    m_capacity = static_cast<std::int32_t>(capacity);
     return m_text;
 }
 
@@ -99,11 +109,13 @@ char16_t* RunText::ReserveExactCapacity(std::int64_t capacity)
 {
     if (m_text || capacity <= 0)
         return m_text;
+    if (capacity > kMaxLength)
+        return nullptr;
     if (capacity < static_cast<std::int64_t>(std::size(m_inline)))
     {
         m_inline[0] = 0;
         m_text = m_inline;
-        m_capacity = capacity;
+        m_capacity = static_cast<std::int32_t>(capacity);
         return m_text;
     }
     auto* block = static_cast<char16_t*>(
@@ -112,7 +124,7 @@ char16_t* RunText::ReserveExactCapacity(std::int64_t capacity)
         return nullptr;
     block[0] = 0;
     m_text = block;
-    m_capacity = capacity;
+    m_capacity = static_cast<std::int32_t>(capacity);
     return m_text;
 }
 
@@ -124,8 +136,9 @@ std::int64_t RunText::TakeFirstText(const char16_t* chars, std::int64_t count)
     {
         char16_t* block = m_inline;
         if (count >= static_cast<std::int64_t>(std::size(m_inline)))
-            block = static_cast<char16_t*>(
-                GetRunTextPool().Alloc(static_cast<std::size_t>(count + 1) * sizeof(char16_t)));
+            block = count <= kMaxLength ? static_cast<char16_t*>(GetRunTextPool().Alloc(
+                                              static_cast<std::size_t>(count + 1) * sizeof(char16_t)))
+                                        : nullptr;
         if (block)
         {
             if (block == m_inline)
@@ -134,7 +147,7 @@ std::int64_t RunText::TakeFirstText(const char16_t* chars, std::int64_t count)
                 std::memcpy(block, chars, static_cast<std::size_t>(count) * sizeof(char16_t));
             block[count] = 0;
             m_text = block;
-            m_capacity = m_length = count;
+            m_capacity = m_length = static_cast<std::int32_t>(count);
             m_stateFlags &= ~kTextChangedBits;
             if (m_tagId <= kTextWhiteSpace)
             {
@@ -189,7 +202,7 @@ std::int64_t RunText::InsertText(std::int64_t offset, const char16_t* chars, std
         std::memmove(m_text + offset + count, m_text + offset,
                      static_cast<std::size_t>(m_length - offset + 1) * sizeof(char16_t));
     std::memcpy(m_text + offset, chars, static_cast<std::size_t>(count) * sizeof(char16_t));
-    m_length += count;
+    m_length = static_cast<std::int32_t>(m_length + count); // within the capacity just ensured
     m_stateFlags &= ~kTextChangedBits;
     UpdateSubtype();
     return count;
@@ -207,7 +220,7 @@ std::int64_t RunText::DeleteText(std::int64_t offset, std::int64_t count)
         return 0;
     std::memmove(m_text + offset, m_text + offset + count,
                  static_cast<std::size_t>(m_length - offset - count + 1) * sizeof(char16_t));
-    m_length -= count;
+    m_length = static_cast<std::int32_t>(m_length - count);
     m_stateFlags &= ~kTextChangedBits;
     UpdateSubtype();
     return count;
@@ -249,7 +262,7 @@ std::int64_t RunText::CountNonWhite() const
 std::int64_t RunText::RecountNonWhite()
 {
     std::int64_t old = m_nonWhite;
-    m_nonWhite = CountNonWhite();
+    m_nonWhite = static_cast<std::int32_t>(CountNonWhite());
     return old;
 }
 
