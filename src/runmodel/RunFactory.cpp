@@ -383,16 +383,8 @@ HRESULT RunFactory::FreeChildren(Run* l)
             p = static_cast<RunList*>(c);
             continue;
         }
-        if (c->m_kind == kRunRecycled)
-        {
-            NodeList::Remove(c);
-            c->m_parent = nullptr;
-        }
-        else if (c->m_kind == kRunEditOp)
-        {
-            Run::Unlink(c); // never ours to free; leave it to its owner
-        }
-        else if (!c->m_extras && c->m_kind == kRunText)
+        // The common kinds are asked first; the kinds are distinct, so the order changes nothing.
+        if (!c->m_extras && c->m_kind == kRunText)
         {
             // All FreeOne does for these: without extras there is no sub-document or toggle
             // group, and the walk has already freed the children.
@@ -401,6 +393,15 @@ HRESULT RunFactory::FreeChildren(Run* l)
         else if (!c->m_extras && c->m_kind == kRunTag)
         {
             RecycleAs(static_cast<RunTag*>(c), kSlotTag);
+        }
+        else if (c->m_kind == kRunRecycled)
+        {
+            NodeList::Remove(c);
+            c->m_parent = nullptr;
+        }
+        else if (c->m_kind == kRunEditOp)
+        {
+            Run::Unlink(c); // never ours to free; leave it to its owner
         }
         else if (!c->m_extras && c->m_kind == kRunEmptyTag)
         {
