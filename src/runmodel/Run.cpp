@@ -306,11 +306,6 @@ Run::Run(const Run& src, bool, std::uint32_t generation, std::uint8_t pinCount)
     delete x;
 }
 
-RunEmptyTag::RunEmptyTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
-                         bool factoryFlag)
-    : Run(kRunEmptyTag, tagId, attrs, props, factoryFlag)
-{}
-
 RunEmptyTag::RunEmptyTag(const RunEmptyTag& src, bool withContent, std::uint32_t generation,
                          std::uint8_t pinCount)
     : Run(src, withContent, generation, pinCount)
@@ -346,17 +341,8 @@ RunInvalidMarkup::RunInvalidMarkup(const RunInvalidMarkup& src, bool withContent
     }
 }
 
-RunList::RunList(RunKind kind, std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
-                 bool factoryFlag)
-    : Run(kind, tagId, attrs, props, factoryFlag)
-{}
-
 RunList::RunList(const RunList& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount)
     : Run(src, withContent, generation, pinCount)
-{}
-
-RunTag::RunTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag)
-    : RunList(kRunTag, tagId, attrs, props, factoryFlag)
 {}
 
 RunTag::RunTag(const RunTag& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount)

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -310,12 +311,20 @@ public:
     RunText(const RunText& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
     ~RunText() override;
 
+    // The longest text a run holds: its counts are 32 bits, which keeps a text run at 144 bytes
+    // of the pool; the 32 units left over stay free for the slack a growing buffer takes.
+    static constexpr std::int64_t kMaxLength = INT32_MAX - 32;
+
+    // Bits of m_stateFlags cleared whenever the text changes.
+    static constexpr std::uint32_t kTextChangedBits = 0x1 | 0x8;
+    static constexpr std::int64_t kInlineUnits = 10;
+
     char16_t* m_text = nullptr;
-    std::int64_t m_length = 0;
-    std::int64_t m_nonWhite = 0;
-    std::int64_t m_capacity = 0;
-    // A text reserved at seven units or fewer (most of a page's texts) lives here: no pool block.
-    char16_t m_inline[8];
+    std::int32_t m_length = 0;
+    std::int32_t m_nonWhite = 0;
+    std::int32_t m_capacity = 0;
+    // A text reserved at nine units or fewer (most of a page's texts) lives here: no pool block.
+    char16_t m_inline[kInlineUnits];
 
     std::int64_t InsertText(std::int64_t offset, const char16_t* chars, std::int64_t count = -1);
     std::int64_t PrependString(std::u16string_view s)
@@ -328,7 +337,18 @@ public:
     // length; the usual slack is for typing).
     char16_t* ReserveExactCapacity(std::int64_t capacity);
     // ReserveExactCapacity(count) and InsertText(0, chars, count) in one step.
-    std::int64_t TakeFirstText(const char16_t* chars, std::int64_t count);
+    std::int64_t TakeFirstText(const char16_t* chars, std::int64_t count)
+    {
+        // The parser's case, a run with no buffer taking a text that fits in the run's own one,
+        // is inline: on a run just made, the tests of its empty state fold away.
+        if (!m_text && count > 0 && count < kInlineUnits && chars)
+        {
+            CopyShort(m_inline, chars, count);
+            TookFirstText(m_inline, chars, count);
+            return count;
+        }
+        return TakeFirstTextOutOfLine(chars, count);
+    }
     std::int64_t GetTextSpan(std::int64_t offset, const char16_t** out, std::int64_t count = -1) const;
     std::int64_t TextLengthFrom(std::int64_t offset) const;
     void GetText(std::u16string& out) const;
@@ -349,6 +369,60 @@ public:
     static bool IsAdjacentToContentText(const RunText* run);
 
 private:
+    static bool IsWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+    // Copies 1 to 15 units in two overlapping fixed-size moves: no library call for the short
+    // texts that make up most of a page.
+    static void CopyShort(char16_t* to, const char16_t* from, std::int64_t n)
+    {
+        if (n >= 8)
+        {
+            char a[16], b[16];
+            std::memcpy(a, from, 16);
+            std::memcpy(b, from + n - 8, 16);
+            std::memcpy(to, a, 16);
+            std::memcpy(to + n - 8, b, 16);
+        }
+        else if (n >= 4)
+        {
+            std::uint64_t a, b;
+            std::memcpy(&a, from, 8);
+            std::memcpy(&b, from + n - 4, 8);
+            std::memcpy(to, &a, 8);
+            std::memcpy(to + n - 4, &b, 8);
+        }
+        else if (n >= 2)
+        {
+            std::uint32_t a, b;
+            std::memcpy(&a, from, 4);
+            std::memcpy(&b, from + n - 2, 4);
+            std::memcpy(to, &a, 4);
+            std::memcpy(to + n - 2, &b, 4);
+        }
+        else
+            to[0] = from[0];
+    }
+    // The rest of taking a first text whose count units were copied to block: a run with no
+    // buffer gets what ReserveExactCapacity and InsertText would give it.
+    void TookFirstText(char16_t* block, const char16_t* chars, std::int64_t count)
+    {
+        block[count] = 0;
+        m_text = block;
+        m_capacity = m_length = static_cast<std::int32_t>(count);
+        m_stateFlags &= ~kTextChangedBits;
+        if (m_tagId <= kTextWhiteSpace)
+        {
+            // UpdateSubtype, on the units just copied.
+            std::uint16_t subtype = kTextWhiteSpace;
+            for (std::int64_t i = 0; i < count; ++i)
+                if (!IsWhite(chars[i]))
+                {
+                    subtype = kTextContent;
+                    break;
+                }
+            m_tagId = subtype;
+        }
+    }
+    std::int64_t TakeFirstTextOutOfLine(const char16_t* chars, std::int64_t count);
     void UpdateSubtype();
     void FreeBuffer();
 };
@@ -381,7 +455,9 @@ class RunEmptyTag : public Run
 {
 public:
     RunEmptyTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
-                bool factoryFlag);
+                bool factoryFlag)
+        : Run(kRunEmptyTag, tagId, attrs, props, factoryFlag)
+    {}
     RunEmptyTag(const RunEmptyTag& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
 };
 
@@ -401,8 +477,11 @@ public:
 class RunList : public Run
 {
 public:
+    // Inline, as Run's: the parser makes a list run for every element.
     RunList(RunKind kind, std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props,
-            bool factoryFlag);
+            bool factoryFlag)
+        : Run(kind, tagId, attrs, props, factoryFlag)
+    {}
     // A holder of runs owned by a document, parser context or edit operation.
     RunList() : RunList(kRunList, 0, nullptr, nullptr, false) {}
     RunList(const RunList& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
@@ -424,7 +503,9 @@ public:
 class RunTag : public RunList
 {
 public:
-    RunTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag);
+    RunTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props, bool factoryFlag)
+        : RunList(kRunTag, tagId, attrs, props, factoryFlag)
+    {}
     RunTag(const RunTag& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount);
     std::int16_t m_tagFormat[3] = {0, 0, 0};
 
@@ -472,6 +553,8 @@ inline Run::~Run()
     if (m_props.list)
         TranslatedValueList::Free(m_props);
 }
+
+static_assert(sizeof(RunText) == 144, "a text run fills its pool chunk exactly");
 
 inline RunText::~RunText()
 {

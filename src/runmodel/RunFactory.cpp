@@ -4,6 +4,7 @@
 #include "runmodel/RunPosition.h"
 
 #include <cstdio>
+#include <iterator>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -30,6 +31,12 @@ template <class C> std::size_t SizeOf()
 {
     return sizeof(C);
 }
+
+// Each warehouse's run size, in the order of the factory's slots. A constant: every maker passes
+// its slot as one, so the size and the pool's rounding of it fold.
+constexpr std::size_t kRunSizes[] = {sizeof(RunText), sizeof(RunDirective), sizeof(RunEmptyTag),
+                                     sizeof(RunInvalidMarkup), sizeof(RunList), sizeof(RunTag),
+                                     sizeof(RunObject)};
 } // namespace
 
 void SetAllowBlocksWithNoVerticalSpace(bool on)
@@ -50,13 +57,9 @@ IKernoRunFactory* RunFactoryCreateInstance(const char16_t* name, std::size_t blo
 RunFactory::RunFactory(const char16_t* name, std::size_t blockSize)
     : m_pool(name, blockSize, (blockSize + 1) / 2)
 {
-    m_warehouses[kSlotText].runSize = sizeof(RunText);
-    m_warehouses[kSlotDirective].runSize = sizeof(RunDirective);
-    m_warehouses[kSlotEmptyTag].runSize = sizeof(RunEmptyTag);
-    m_warehouses[kSlotInvalidMarkup].runSize = sizeof(RunInvalidMarkup);
-    m_warehouses[kSlotList].runSize = sizeof(RunList);
-    m_warehouses[kSlotTag].runSize = sizeof(RunTag);
-    m_warehouses[kSlotObject].runSize = sizeof(RunObject);
+    static_assert(std::size(kRunSizes) == kSlotCount);
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        m_warehouses[slot].runSize = kRunSizes[slot];
     RegisterRunPool(&m_pool, true);
 }
 
@@ -95,7 +98,7 @@ inline int RunFactory::SlotOfKind(int kind)
     }
     generation = 0;
     pinCount = 0;
-    return m_pool.Alloc(w.runSize);
+    return m_pool.Alloc(kRunSizes[slot]);
 }
 
 // With C a run class, the run is known to be exactly that class: its destructor is called by
@@ -380,16 +383,8 @@ HRESULT RunFactory::FreeChildren(Run* l)
             p = static_cast<RunList*>(c);
             continue;
         }
-        if (c->m_kind == kRunRecycled)
-        {
-            NodeList::Remove(c);
-            c->m_parent = nullptr;
-        }
-        else if (c->m_kind == kRunEditOp)
-        {
-            Run::Unlink(c); // never ours to free; leave it to its owner
-        }
-        else if (!c->m_extras && c->m_kind == kRunText)
+        // The common kinds are asked first; the kinds are distinct, so the order changes nothing.
+        if (!c->m_extras && c->m_kind == kRunText)
         {
             // All FreeOne does for these: without extras there is no sub-document or toggle
             // group, and the walk has already freed the children.
@@ -398,6 +393,15 @@ HRESULT RunFactory::FreeChildren(Run* l)
         else if (!c->m_extras && c->m_kind == kRunTag)
         {
             RecycleAs(static_cast<RunTag*>(c), kSlotTag);
+        }
+        else if (c->m_kind == kRunRecycled)
+        {
+            NodeList::Remove(c);
+            c->m_parent = nullptr;
+        }
+        else if (c->m_kind == kRunEditOp)
+        {
+            Run::Unlink(c); // never ours to free; leave it to its owner
         }
         else if (!c->m_extras && c->m_kind == kRunEmptyTag)
         {

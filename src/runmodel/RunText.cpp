@@ -6,15 +6,9 @@
 
 #include <cstring>
 #include <cwctype>
-#include <iterator>
 
 namespace
 {
-bool IsWhite(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
 // The wide-character white-space classification of the C library, for the characters
 // it knows; used where the formatter moves line breaks.
 bool IsWideSpace(char16_t c)
@@ -32,31 +26,6 @@ std::int64_t StrLen16(const char16_t* s)
     return n;
 }
 
-constexpr std::uint32_t kTextChangedBits = 0x1 | 0x8;
-
-// Copies 1 to 7 units in two overlapping fixed-size moves: no library call for the short texts
-// that make up most of a page.
-inline void CopyShort(char16_t* to, const char16_t* from, std::int64_t n)
-{
-    if (n >= 4)
-    {
-        std::uint64_t a, b;
-        std::memcpy(&a, from, 8);
-        std::memcpy(&b, from + n - 4, 8);
-        std::memcpy(to, &a, 8);
-        std::memcpy(to + n - 4, &b, 8);
-    }
-    else if (n >= 2)
-    {
-        std::uint32_t a, b;
-        std::memcpy(&a, from, 4);
-        std::memcpy(&b, from + n - 2, 4);
-        std::memcpy(to, &a, 4);
-        std::memcpy(to + n - 2, &b, 4);
-    }
-    else
-        to[0] = from[0];
-}
 } // namespace
 
 RunText::RunText(const RunText& src, bool withContent, std::uint32_t generation, std::uint8_t pinCount)
@@ -75,6 +44,8 @@ char16_t* RunText::EnsureCapacity(std::int64_t needed)
 {
     if (m_text && needed <= m_capacity)
         return m_text;
+    if (needed > kMaxLength)
+        return nullptr;
     std::int64_t capacity = needed + 32;
     auto* block = static_cast<char16_t*>(
         GetRunTextPool().Alloc(static_cast<std::size_t>(capacity + 1) * sizeof(char16_t)));
@@ -91,7 +62,7 @@ char16_t* RunText::EnsureCapacity(std::int64_t needed)
         block[0] = 0;
     }
     m_text = block;
-    m_capacity = capacity;
+    m_capacity = static_cast<std::int32_t>(capacity);
     return m_text;
 }
 
@@ -99,11 +70,13 @@ char16_t* RunText::ReserveExactCapacity(std::int64_t capacity)
 {
     if (m_text || capacity <= 0)
         return m_text;
-    if (capacity < static_cast<std::int64_t>(std::size(m_inline)))
+    if (capacity > kMaxLength)
+        return nullptr;
+    if (capacity < kInlineUnits)
     {
         m_inline[0] = 0;
         m_text = m_inline;
-        m_capacity = capacity;
+        m_capacity = static_cast<std::int32_t>(capacity);
         return m_text;
     }
     auto* block = static_cast<char16_t*>(
@@ -112,42 +85,22 @@ char16_t* RunText::ReserveExactCapacity(std::int64_t capacity)
         return nullptr;
     block[0] = 0;
     m_text = block;
-    m_capacity = capacity;
+    m_capacity = static_cast<std::int32_t>(capacity);
     return m_text;
 }
 
-std::int64_t RunText::TakeFirstText(const char16_t* chars, std::int64_t count)
+std::int64_t RunText::TakeFirstTextOutOfLine(const char16_t* chars, std::int64_t count)
 {
-    // The parser's case, a run with no buffer taking a known text, skips the general steps'
-    // tests; anything else, or a pool that cannot give the block, goes the general way.
-    if (!m_text && count > 0 && chars)
+    // A run with no buffer taking a known text too long for the run's own buffer skips the
+    // general steps' tests; anything else, or a pool that cannot give the block, goes the
+    // general way.
+    if (!m_text && count >= kInlineUnits && count <= kMaxLength && chars)
     {
-        char16_t* block = m_inline;
-        if (count >= static_cast<std::int64_t>(std::size(m_inline)))
-            block = static_cast<char16_t*>(
-                GetRunTextPool().Alloc(static_cast<std::size_t>(count + 1) * sizeof(char16_t)));
-        if (block)
+        if (auto* block = static_cast<char16_t*>(
+                GetRunTextPool().Alloc(static_cast<std::size_t>(count + 1) * sizeof(char16_t))))
         {
-            if (block == m_inline)
-                CopyShort(block, chars, count);
-            else
-                std::memcpy(block, chars, static_cast<std::size_t>(count) * sizeof(char16_t));
-            block[count] = 0;
-            m_text = block;
-            m_capacity = m_length = count;
-            m_stateFlags &= ~kTextChangedBits;
-            if (m_tagId <= kTextWhiteSpace)
-            {
-                // UpdateSubtype, on the units just copied.
-                std::uint16_t subtype = kTextWhiteSpace;
-                for (std::int64_t i = 0; i < count; ++i)
-                    if (!IsWhite(chars[i]))
-                    {
-                        subtype = kTextContent;
-                        break;
-                    }
-                m_tagId = subtype;
-            }
+            std::memcpy(block, chars, static_cast<std::size_t>(count) * sizeof(char16_t));
+            TookFirstText(block, chars, count);
             return count;
         }
     }
@@ -189,7 +142,7 @@ std::int64_t RunText::InsertText(std::int64_t offset, const char16_t* chars, std
         std::memmove(m_text + offset + count, m_text + offset,
                      static_cast<std::size_t>(m_length - offset + 1) * sizeof(char16_t));
     std::memcpy(m_text + offset, chars, static_cast<std::size_t>(count) * sizeof(char16_t));
-    m_length += count;
+    m_length = static_cast<std::int32_t>(m_length + count); // within the capacity just ensured
     m_stateFlags &= ~kTextChangedBits;
     UpdateSubtype();
     return count;
@@ -207,7 +160,7 @@ std::int64_t RunText::DeleteText(std::int64_t offset, std::int64_t count)
         return 0;
     std::memmove(m_text + offset, m_text + offset + count,
                  static_cast<std::size_t>(m_length - offset - count + 1) * sizeof(char16_t));
-    m_length -= count;
+    m_length = static_cast<std::int32_t>(m_length - count);
     m_stateFlags &= ~kTextChangedBits;
     UpdateSubtype();
     return count;
@@ -249,7 +202,7 @@ std::int64_t RunText::CountNonWhite() const
 std::int64_t RunText::RecountNonWhite()
 {
     std::int64_t old = m_nonWhite;
-    m_nonWhite = CountNonWhite();
+    m_nonWhite = static_cast<std::int32_t>(CountNonWhite());
     return old;
 }
 
@@ -442,7 +395,7 @@ std::int64_t RunVerbatim::InsertText(std::int64_t offset, std::u16string_view s)
         m_text.append(s);
         return static_cast<std::int64_t>(s.size());
     }
-    m_stateFlags &= ~kTextChangedBits;
+    m_stateFlags &= ~RunText::kTextChangedBits;
     m_text.insert(static_cast<std::size_t>(offset), s);
     return static_cast<std::int64_t>(s.size());
 }
@@ -458,7 +411,7 @@ std::int64_t RunVerbatim::DeleteText(std::int64_t offset, std::int64_t count)
         count = len - offset;
     if (count <= 0)
         return 0;
-    m_stateFlags &= ~kTextChangedBits;
+    m_stateFlags &= ~RunText::kTextChangedBits;
     m_text.erase(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
     return count;
 }

@@ -41,7 +41,7 @@ TEST_F(RunTextTest, BufferGrowsByNeedPlus32AndKeepsTerminator)
     EXPECT_EQ(t->m_text[t->m_length], 0);
 }
 
-// Exact reserves of up to seven units stay inside the run; growing, copying and freeing must
+// Exact reserves of up to nine units stay inside the run; growing, copying and freeing must
 // treat that buffer like a pooled one.
 TEST_F(RunTextTest, ShortReservedTextsGrowCopyAndFreeLikePooledOnes)
 {
@@ -50,7 +50,11 @@ TEST_F(RunTextTest, ShortReservedTextsGrowCopyAndFreeLikePooledOnes)
         const char* name;
         const char16_t* text;
     };
-    const Case cases[] = {{"one unit", u"a"}, {"seven units", u"abcdefg"}, {"eight units", u"abcdefgh"}};
+    const Case cases[] = {{"one unit", u"a"},
+                          {"seven units", u"abcdefg"},
+                          {"eight units", u"abcdefgh"},
+                          {"nine units", u"abcdefghi"},
+                          {"ten units", u"abcdefghij"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -97,6 +101,9 @@ TEST_F(RunTextTest, TextMadeAtItsLengthMatchesReserveAndInsert)
                           {"five units, white inside", u"a b\tc"},
                           {"seven white units", u" \t\r\n   "},
                           {"eight units", u"abcdefgh"},
+                          {"nine units", u"abcdefghi"},
+                          {"nine white units, content last", u"        x"},
+                          {"ten units", u"abcdefghij"},
                           {"white then content", std::u16string(40, u' ') + u"x"},
                           {"a NUL inside", std::u16string(u"a\0b", 3)}};
     for (const Case& c : cases)
@@ -132,6 +139,29 @@ TEST_F(RunTextTest, TextMadeAtItsLengthMatchesReserveAndInsert)
     EXPECT_EQ(t->TakeFirstText(u"head ", 5), 5);
     EXPECT_EQ(t->GetTextView(), u"head tail");
     EXPECT_EQ(t->m_tagId, kTextEntity);
+}
+
+// A run's counts are 32 bits: a longer text is refused, as when the pool has no memory, and the
+// refusal comes before a unit of it is read.
+TEST_F(RunTextTest, TextLongerThanARunHoldsIsRefusedUnread)
+{
+    const char16_t few[] = u"abc";
+    const std::int64_t tooLong = RunText::kMaxLength + 1;
+    RunText* made = factory.CreateTextOfLength(few, tooLong);
+    ASSERT_NE(made, nullptr);
+    RunList::AppendChild(&root, made);
+    EXPECT_EQ(made->GetLength(), 0);
+    EXPECT_EQ(made->m_text, nullptr);
+
+    RunText* t = Text(nullptr);
+    EXPECT_EQ(t->ReserveExactCapacity(tooLong), nullptr);
+    EXPECT_EQ(t->InsertText(0, few, tooLong), 0);
+    EXPECT_EQ(t->InsertText(0, few, std::int64_t{1} << 40), 0);
+    EXPECT_EQ(t->GetLength(), 0);
+
+    RunText* full = Text(u"abc");
+    EXPECT_EQ(full->InsertText(-1, few, RunText::kMaxLength - 2), 0) << "the sum is too long";
+    EXPECT_EQ(full->GetTextView(), u"abc");
 }
 
 TEST_F(RunTextTest, InsertAndDeleteRejectOutOfRangeArguments)
