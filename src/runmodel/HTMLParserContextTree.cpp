@@ -311,7 +311,15 @@ int HTMLParserContext::InsertRun(Run* run, int repair)
     // and no link to check for, the steps below come to appending them.
     if (!xmlSyntax && runTag != tagid::A &&
         m_checker->IsChildAllowed(static_cast<std::int64_t>(GetRunContentTagId(run))))
+    {
+        // Text opens nothing: with no queue waiting, appending it is linking it.
+        if (run->m_kind == kRunText && !QueueWaits())
+        {
+            RunList::AppendChild(m_insertion, run);
+            return 1;
+        }
         return AppendRun(run);
+    }
     return PlaceRun(run, repair);
 }
 
