@@ -669,8 +669,9 @@ BOOL HTMLParserContext::FlushText()
         return 1;
     }
     std::u16string_view view = text->GetTextView();
+    // The text's own test first: it spares most texts the question about the context.
     if (IsScriptTextContent() || IsRawTextContent() ||
-        (InServerExpressionContext() && view.size() > 3 && view.front() == u'#' && view.back() == u'#'))
+        (view.size() > 3 && view.front() == u'#' && view.back() == u'#' && InServerExpressionContext()))
         SetProp(run, kEmitWithoutEncoding, u"1");
     m_flushing = true;
     if (QueueWaits() && run->IsWhiteSpaceText())
