@@ -299,7 +299,7 @@ bool NestingChecker::PushOpenTag(Run* run)
     return false;
 }
 
-bool NestingChecker::ApplyRules(Run* run)
+inline bool NestingChecker::ApplyRules(Run* run)
 {
     ForgetAnswers();
     if (!run || !run->IsTagRun())

@@ -21,6 +21,7 @@ public:
 
     bool Reset(const RunPosition& position, KERNO_TAG_ID rootTag, bool applyRootRules);
     bool PushOpenTag(Run* run);
+    // Inline where the checker is defined (pushing an element calls it): callable from there only.
     bool ApplyRules(Run* run);
     Run* PopOpenTag();
     bool IsChildAllowed(std::int64_t tag)
