@@ -663,21 +663,37 @@ BOOL HTMLParserContext::FlushText()
     // Most tags follow no text: nothing to write out.
     if (m_flushing || (!m_pendingText && m_heldText.empty() && m_textBuffer.empty()))
         return 1;
-    if (!FlushTextBuffer())
-        return 0;
-    Run* run = m_pendingText;
-    m_pendingText = nullptr;
-    if (!run)
-        return 1;
-    RunText* text = static_cast<RunText*>(run);
-    if (text->GetLength() == 0)
+    Run* run;
+    if (!m_pendingText)
     {
-        m_factory.FreeRun(run);
-        return 1;
+        // Waiting units alone (never none here) become their run at once: FlushTextBuffer would
+        // only leave it pending for the lines below to take back.
+        const std::u16string_view buffered =
+            m_heldText.empty() ? std::u16string_view(m_textBuffer) : m_heldText;
+        run = m_factory.CreateTextOfLength(buffered.data(), static_cast<std::int64_t>(buffered.size()));
+        m_heldText = {};
+        m_textBuffer.clear();
+        if (!run)
+            return 0;
     }
-    std::u16string_view view = text->GetTextView();
+    else
+    {
+        if (!FlushTextBuffer())
+            return 0;
+        run = m_pendingText;
+        m_pendingText = nullptr;
+        if (!run)
+            return 1;
+        if (static_cast<RunText*>(run)->GetLength() == 0)
+        {
+            m_factory.FreeRun(run);
+            return 1;
+        }
+    }
+    std::u16string_view view = static_cast<RunText*>(run)->GetTextView();
+    // The text's own test first: it spares most texts the question about the context.
     if (IsScriptTextContent() || IsRawTextContent() ||
-        (InServerExpressionContext() && view.size() > 3 && view.front() == u'#' && view.back() == u'#'))
+        (view.size() > 3 && view.front() == u'#' && view.back() == u'#' && InServerExpressionContext()))
         SetProp(run, kEmitWithoutEncoding, u"1");
     m_flushing = true;
     if (QueueWaits() && run->IsWhiteSpaceText())

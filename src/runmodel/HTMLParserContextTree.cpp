@@ -294,11 +294,11 @@ Run* HTMLParserContext::FindOpenHrefAnchor(Run* run)
     if (!run->IsTagRun() || run->GetTagId() != tagid::A)
         return nullptr;
     static const std::int64_t href = static_cast<std::int64_t>(LookupAttrId(u"HREF", false, true));
-    if (!run->GetAttribute(href, nullptr))
-        return nullptr;
+    // The open elements first: a link seldom stands in one, and then the new link's own
+    // attributes need no look.
     for (Run* r = m_insertion; r && r != m_root; r = r->m_parent)
         if (r->IsTagRun() && r->GetTagId() == tagid::A && r->GetAttribute(href, nullptr))
-            return r;
+            return run->GetAttribute(href, nullptr) ? r : nullptr;
     return nullptr;
 }
 
@@ -311,7 +311,15 @@ int HTMLParserContext::InsertRun(Run* run, int repair)
     // and no link to check for, the steps below come to appending them.
     if (!xmlSyntax && runTag != tagid::A &&
         m_checker->IsChildAllowed(static_cast<std::int64_t>(GetRunContentTagId(run))))
+    {
+        // Text opens nothing: with no queue waiting, appending it is linking it.
+        if (run->m_kind == kRunText && !QueueWaits())
+        {
+            RunList::AppendChild(m_insertion, run);
+            return 1;
+        }
         return AppendRun(run);
+    }
     return PlaceRun(run, repair);
 }
 
@@ -821,7 +829,8 @@ Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
             Discard(e);
     }
     m_insertion = parent ? parent : m_root;
-    if (std::find(m_awaited.begin(), m_awaited.end(), e) != m_awaited.end())
+    // Elements are seldom awaited: an empty list is not searched.
+    if (!m_awaited.empty() && std::find(m_awaited.begin(), m_awaited.end(), e) != m_awaited.end())
         FlushDeferred(e);
     return e;
 }

@@ -70,7 +70,7 @@ inline void NestingChecker::SetCurrent(KERNO_TAG_ID tag)
 
 void NestingChecker::LoadRoot(bool applyRules)
 {
-    m_askedTag = -1;
+    ForgetAnswers();
     SetCurrent(m_root);
     const ValidTagInfo& current = *m_current;
     SetModel(current);
@@ -251,12 +251,12 @@ void NestingChecker::Clear()
     }
     m_allow.clear();
     m_open.clear();
-    m_askedTag = -1;
+    ForgetAnswers();
 }
 
 bool NestingChecker::Reset(const RunPosition& position, KERNO_TAG_ID rootTag, bool applyRootRules)
 {
-    m_askedTag = -1;
+    ForgetAnswers();
     m_root = rootTag;
     Clear();
     LoadRoot(applyRootRules);
@@ -272,7 +272,7 @@ bool NestingChecker::Reset(const RunPosition& position, KERNO_TAG_ID rootTag, bo
     {
         for (Run* r : chain)
         {
-            m_open.push_back({r, nullptr});
+            m_open.push_back({r, nullptr, Asked(), 0});
             if (!ApplyRules(r))
                 throw std::bad_alloc();
         }
@@ -291,14 +291,17 @@ bool NestingChecker::Reset(const RunPosition& position, KERNO_TAG_ID rootTag, bo
 
 bool NestingChecker::PushOpenTag(Run* run)
 {
-    m_askedTag = -1;
-    m_open.push_back({run, m_current});
-    return ApplyRules(run);
+    m_open.push_back({run, m_current, m_asked, ContentModelKeysGeneration()});
+    if (ApplyRules(run))
+        return true;
+    // Rules only partly applied: popping would not give back the state the answers belong to.
+    m_open.back().asked = Asked();
+    return false;
 }
 
-bool NestingChecker::ApplyRules(Run* run)
+inline bool NestingChecker::ApplyRules(Run* run)
 {
-    m_askedTag = -1;
+    ForgetAnswers();
     if (!run || !run->IsTagRun())
         return true;
     SetCurrent(run->GetTagId());
@@ -315,7 +318,7 @@ Run* NestingChecker::PopOpenTag()
 {
     if (m_open.empty())
         return nullptr;
-    m_askedTag = -1;
+    ForgetAnswers();
     const OpenEntry top = m_open.back();
     Run* run = top.run;
     m_open.pop_back();
@@ -334,6 +337,10 @@ Run* NestingChecker::PopOpenTag()
     {
         m_current = before;
         SetModel(*before);
+        // The state is the one before the push again: so are its answers, unless the content
+        // models changed meanwhile.
+        if (top.generation == ContentModelKeysGeneration())
+            m_asked = top.asked;
     }
     else
         Recompute();
@@ -392,8 +399,13 @@ bool NestingChecker::AskChildAllowed(std::int64_t t)
     // A built-in tag's answer depends on the open elements alone.
     if (t >= 0 && t < static_cast<std::int64_t>(kFirstDynamicTagId))
     {
-        m_askedTag = t;
-        m_askedAnswer = allowed;
+        if (static_cast<std::uint64_t>(t - 283) < 2)
+            m_asked.text[t - 283] = allowed ? 1 : 0;
+        else
+        {
+            m_asked.tag = static_cast<std::int32_t>(t);
+            m_asked.answer = allowed;
+        }
     }
     return allowed;
 }

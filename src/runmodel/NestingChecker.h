@@ -21,13 +21,22 @@ public:
 
     bool Reset(const RunPosition& position, KERNO_TAG_ID rootTag, bool applyRootRules);
     bool PushOpenTag(Run* run);
+    // Inline where the checker is defined (pushing an element calls it): callable from there only.
     bool ApplyRules(Run* run);
     Run* PopOpenTag();
     bool IsChildAllowed(std::int64_t tag)
     {
         // The runs of one element are asked about one after another, its texts most of all: the
-        // last answer stands until the open elements change.
-        return tag == m_askedTag ? m_askedAnswer : AskChildAllowed(tag);
+        // last answers stand until the open elements change.
+        if (static_cast<std::uint64_t>(tag - 283) < 2)
+        {
+            const std::int8_t answer = m_asked.text[tag - 283];
+            if (answer >= 0)
+                return answer != 0;
+        }
+        else if (tag == m_asked.tag)
+            return m_asked.answer;
+        return AskChildAllowed(tag);
     }
     bool FindImpliedTag(std::int64_t tag, ValidTagInfo* out, std::uint32_t flagMask);
     Run* FindOpenTag(KERNO_TAG_ID tag) const;
@@ -41,11 +50,25 @@ public:
     static bool Allows(const ValidTagInfo& record, std::int64_t t);
 
 private:
+    // The last answers given in the current state: white space (283) and text (284), asked
+    // between the elements, apart from the last other built-in tag. One word, which pushing an
+    // element saves and popping it restores.
+    struct Asked
+    {
+        std::int8_t text[2] = {-1, -1}; // -1: not asked
+        bool answer = false;
+        std::int32_t tag = -1;
+    };
+
     struct OpenEntry
     {
         Run* run;
         // The current record when the element was pushed; null when not known.
         const ValidTagInfo* before;
+        // The answers of the state before the push, which popping the element restores, and the
+        // content-model generation they were given in.
+        Asked asked;
+        std::uint64_t generation;
     };
 
     struct AllowEntry
@@ -86,6 +109,7 @@ private:
 
     const ValidTagInfo* RecordOf(KERNO_TAG_ID tag, ValidTagInfo* scratch);
     bool AskChildAllowed(std::int64_t tag);
+    void ForgetAnswers() { m_asked = Asked(); }
     bool ChildAllowed(std::int64_t tag);
     void SetModel(const ValidTagInfo& record);
     void SetCurrent(KERNO_TAG_ID tag);
@@ -128,9 +152,8 @@ private:
     std::vector<std::int64_t> m_heldExclusions;
     std::array<ImpliedSearch, 64> m_implied;
     bool m_searchMetScratch = false;
-    // The last built-in tag asked about in this state (-1: none) and the answer.
-    std::int64_t m_askedTag = -1;
-    bool m_askedAnswer = false;
+    // The last built-in tags asked about in this state and their answers.
+    Asked m_asked;
     std::uint32_t m_flags = 0;
     const PairEntry* m_model = nullptr;
     const ContentModelKeys* m_modelKeys = nullptr;

@@ -547,15 +547,11 @@ bool TagInfoTable::IsPassThroughOther(KERNO_TAG_ID id) const
     return false;
 }
 
-bool TagInfoTable::IsUndefinedTag(KERNO_TAG_ID id) const
+bool TagInfoTable::IsUndefinedOther(KERNO_TAG_ID id) const
 {
-    if (id >= kFirstDynamicTagId)
-    {
-        const ValidTagInfo* r =
-            id - kFirstDynamicTagId < m_dynamicCount ? m_dynamic.At(id - kFirstDynamicTagId) : nullptr;
-        return !r || (r->flags & tagflag::PassThrough);
-    }
-    return id < m_index.size() ? (m_index[id]->flags & tagflag::PassThrough) != 0 : true;
+    const ValidTagInfo* r =
+        id - kFirstDynamicTagId < m_dynamicCount ? m_dynamic.At(id - kFirstDynamicTagId) : nullptr;
+    return !r || (r->flags & tagflag::PassThrough);
 }
 
 bool TagInfoTable::IsLibraryTag(KERNO_TAG_ID id) const
@@ -617,24 +613,6 @@ void SetRunPositioningHook(RunPositioningHook hook)
 void SetRunLayoutKindHook(RunLayoutKindHook hook)
 {
     g_layoutKind = hook;
-}
-
-KERNO_TAG_ID GetRunContentTagId(const Run* run)
-{
-    if (!run)
-        return 283;
-    switch (run->GetKind())
-    {
-    case kRunText:
-        return run->IsWhiteSpaceText() ? 283 : 284;
-    case kRunEmptyTag:
-    case kRunTag:
-        return run->GetTagId() == 160 ? 283 : run->GetTagId();
-    case kRunObject:
-        return run->GetTagId();
-    default:
-        return 283;
-    }
 }
 
 bool IsStructuralRun(const TagInfoTable& table, const Run* run, const void* styleContext)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runmodel/PairList.h"
+#include "runmodel/Run.h"
 #include "runmodel/TagIds.h"
 
 #include <cstdint>
@@ -231,7 +232,13 @@ public:
             return (m_index[id]->flags & tagflag::PassThrough) != 0;
         return IsPassThroughOther(id);
     }
-    bool IsUndefinedTag(KERNO_TAG_ID id) const;
+    bool IsUndefinedTag(KERNO_TAG_ID id) const
+    {
+        // Asked for every end tag: built-in ids answer here.
+        if (id < kFirstDynamicTagId)
+            return id < m_index.size() ? (m_index[id]->flags & tagflag::PassThrough) != 0 : true;
+        return IsUndefinedOther(id);
+    }
     bool IsLibraryTag(KERNO_TAG_ID id) const;
     bool IsCustomTag(KERNO_TAG_ID id) const;
     bool IsStructuralTag(KERNO_TAG_ID id) const;
@@ -248,6 +255,7 @@ public:
 private:
     void CopyDynamicRecords();
     bool IsPassThroughOther(KERNO_TAG_ID id) const;
+    bool IsUndefinedOther(KERNO_TAG_ID id) const;
     const ValidTagInfo* GetTagInfoOther(KERNO_TAG_ID id, ValidTagInfo* scratch);
 
     std::uint32_t m_options;
@@ -269,7 +277,25 @@ using RunLayoutKindHook = int (*)(const Run* run);
 void SetRunPositioningHook(RunPositioningHook hook);
 void SetRunLayoutKindHook(RunLayoutKindHook hook);
 
-KERNO_TAG_ID GetRunContentTagId(const Run* run);
+// The id a run counts as in content models: white space 283, other text 284. Inline: asked
+// for every run inserted.
+inline KERNO_TAG_ID GetRunContentTagId(const Run* run)
+{
+    if (!run)
+        return 283;
+    switch (run->GetKind())
+    {
+    case kRunText:
+        return run->IsWhiteSpaceText() ? 283 : 284;
+    case kRunEmptyTag:
+    case kRunTag:
+        return run->GetTagId() == 160 ? 283 : run->GetTagId();
+    case kRunObject:
+        return run->GetTagId();
+    default:
+        return 283;
+    }
+}
 bool IsStructuralRun(const TagInfoTable& table, const Run* run, const void* styleContext);
 bool IsOpaqueRun(const TagInfoTable& table, const Run* run);
 bool IsLayerOrTableRun(const TagInfoTable& table, const Run* run, const void* styleContext);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using zvtest::RunTreeTest;
@@ -194,6 +196,44 @@ TEST_F(NestingCheckerTest, PushAndPopRestoreTheRules)
     {}
     EXPECT_EQ(checker.PopOpenTag(), nullptr);
     EXPECT_EQ(checker.CurrentRecord().tagId, 289u);
+}
+
+TEST_F(NestingCheckerTest, AnswersOnTheWayInAndOutAreThoseOfAFreshChecker)
+{
+    // Each level is asked everything when it is pushed and again when the one inside it is
+    // popped: an answer kept from one level must not outlive it nor come back to another.
+    const char* chains[] = {"BODY(UL(LI(A(SPAN))))", "BODY(TABLE(TR(TD(P))))", "BODY(DIV(A(PRE(B))))",
+                            "BODY(FORM(DIV(FORM(B))))"};
+    const std::int64_t ids[] = {283,       284,       Id(u"A"),  Id(u"P"),    Id(u"DIV"),
+                                Id(u"LI"), Id(u"TD"), Id(u"TR"), Id(u"FORM"), Id(u"SPAN")};
+    for (const char* chain : chains)
+    {
+        SCOPED_TRACE(chain);
+        std::vector<::Run*> levels; // BODY first
+        for (::Run* r = Innermost(chain); r && r != &root; r = ::Run::GetParent(r))
+            levels.insert(levels.begin(), r);
+        NestingChecker reused(TagInfoTable::DocumentTable());
+        ASSERT_TRUE(reused.Reset(RunPosition(levels[0], kOffsetInsideEnd), 289, false));
+        auto askAll = [&](::Run* at) {
+            SCOPED_TRACE(zvtest::RunTreeBuilder::Dump(at).substr(0, 8));
+            NestingChecker fresh(TagInfoTable::DocumentTable());
+            ASSERT_TRUE(fresh.Reset(RunPosition(at, kOffsetInsideEnd), 289, false));
+            for (std::int64_t id : ids)
+                EXPECT_EQ(reused.IsChildAllowed(id), fresh.IsChildAllowed(id)) << "tag " << id;
+        };
+        askAll(levels[0]);
+        for (std::size_t i = 1; i < levels.size(); ++i)
+        {
+            ASSERT_TRUE(reused.PushOpenTag(levels[i]));
+            askAll(levels[i]);
+        }
+        for (std::size_t i = levels.size() - 1; i > 0; --i)
+        {
+            ASSERT_EQ(reused.PopOpenTag(), levels[i]);
+            askAll(levels[i - 1]);
+        }
+        factory.FreeChildren(&root);
+    }
 }
 
 TEST_F(NestingCheckerTest, ExclusionsHeldTwiceOrReleasedOutOfOrderStayCounted)
