@@ -294,11 +294,11 @@ Run* HTMLParserContext::FindOpenHrefAnchor(Run* run)
     if (!run->IsTagRun() || run->GetTagId() != tagid::A)
         return nullptr;
     static const std::int64_t href = static_cast<std::int64_t>(LookupAttrId(u"HREF", false, true));
-    // The open elements first: a link seldom stands in one, and then the new link's own
-    // attributes need no look.
+    if (!run->GetAttribute(href, nullptr))
+        return nullptr;
     for (Run* r = m_insertion; r && r != m_root; r = r->m_parent)
         if (r->IsTagRun() && r->GetTagId() == tagid::A && r->GetAttribute(href, nullptr))
-            return run->GetAttribute(href, nullptr) ? r : nullptr;
+            return r;
     return nullptr;
 }
 
