@@ -191,11 +191,11 @@ void HTMLParser::RefillSlow()
     m_winChanges = m_direct->directInputChanges;
 }
 
-bool HTMLParser::TakeDirect(std::size_t count)
+bool HTMLParser::TakeDirect(std::size_t count, std::size_t lineFeeds)
 {
     bool ok = true;
     std::u16string_view rest;
-    m_consumed += Direct()->TakeDirectText(count, ok, rest);
+    m_consumed += Direct()->TakeDirectText(count, lineFeeds, ok, rest);
     // The context tells where its input stands now, which saves asking again.
     m_keptWinEnd = nullptr;
     m_win = rest.data();
@@ -389,17 +389,19 @@ int HTMLParser::Parse()
     for (char16_t c = 0; c < 128; ++c)
     {
         m_markupAscii[c] = c == u']' || !m_directives.IsOrdinary(c);
-        m_plainAscii[c] = c > u'\r' && !m_markupAscii[c];
+        // A line feed is plain too: the context counts the lines of text it takes in place.
+        m_plainAscii[c] = (c > u'\r' || c == u'\n') && !m_markupAscii[c];
         m_valueAscii[c] = c > u'\r' && c != u'#' && c != u'&' && c != u'<' && !m_directives.CanStart(c);
         m_attrNameAscii[c] = c > u' ' && c != u'"' && c != u'\'' && c != u'/' && c != u'=' && c != u'>' &&
                              c != u'#' && c != u'<' &&
                              ((m_options & NoServerMarkup) || !m_directives.CanStart(c));
-        m_textAscii[c] = m_plainAscii[c];
+        m_textAscii[c] = m_plainAscii[c] && c != u'\n';
         m_valueStretch[0][c] = m_valueAscii[c] && c != u' ' && c != u'>' && c != u'/';
         m_valueStretch[1][c] = m_valueAscii[c] && c != u'"';
         m_valueStretch[2][c] = m_valueAscii[c] && c != u'\'';
     }
     m_textAsciiFor = nullptr;
+    m_textLineFeed = m_plainAscii[u'\n'];
     m_keptWinEnd = nullptr;
     State state = Text;
     m_prevState = None;
@@ -549,18 +551,24 @@ HTMLParser::State HTMLParser::MarkupText()
             {
                 // The codec's tables are static: one merge per table serves the whole parse.
                 for (char16_t c = 0; c < 128; ++c)
-                    m_textAscii[c] = m_plainAscii[c] && !(entities && entities[c]);
+                    m_textAscii[c] = m_plainAscii[c] && c != u'\n' && !(entities && entities[c]);
+                m_textLineFeed = m_plainAscii[u'\n'] && !(entities && entities[u'\n']);
                 m_textAsciiFor = entities;
             }
+            std::size_t lineFeeds = 0;
             for (; !none && n < rest.size(); ++n)
             {
                 const char16_t d = rest[n];
                 if (d < 128 ? !m_textAscii[d] : d == kEOF || Ctx()->HasEntityForChar(d))
-                    break;
+                {
+                    if (d != u'\n' || !m_textLineFeed)
+                        break;
+                    ++lineFeeds;
+                }
             }
             if (n > 0)
             {
-                if (!TakeDirect(n))
+                if (!TakeDirect(n, lineFeeds))
                     return Stop;
                 continue;
             }
