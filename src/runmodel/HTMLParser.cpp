@@ -1473,7 +1473,7 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
     return Text;
 }
 
-HTMLParser::State HTMLParser::EndTagState(bool script)
+[[gnu::flatten]] HTMLParser::State HTMLParser::EndTagState(bool script)
 {
     char16_t ender;
     std::u16string& name = m_name;
