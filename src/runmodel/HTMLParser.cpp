@@ -533,7 +533,7 @@ bool HTMLParser::TextServerMarkup(const std::u16string& prefix)
     return true;
 }
 
-HTMLParser::State HTMLParser::MarkupText()
+[[gnu::flatten]] HTMLParser::State HTMLParser::MarkupText()
 {
     const bool server = !(m_options & NoServerMarkup);
     while (true)
@@ -582,7 +582,8 @@ HTMLParser::State HTMLParser::MarkupText()
             if (c == u'#')
             {
                 std::u16string text;
-                if (Ctx()->InServerExpressionContext() && ReadServerExpression(text))
+                if (Ctx()->InServerExpressionContext() &&
+                    OutOfLine<&HTMLParser::ReadServerExpression>(*this, text))
                 {
                     Ctx()->FlushText();
                     for (char16_t e : text)
@@ -594,7 +595,8 @@ HTMLParser::State HTMLParser::MarkupText()
             }
             else if (c == u'&')
             {
-                if (server && m_directives.CanStart(c) && TextServerMarkup(u"&"))
+                if (server && m_directives.CanStart(c) &&
+                    OutOfLine<&HTMLParser::TextServerMarkup>(*this, u"&"))
                     continue;
                 std::u16string decoded, source;
                 if (ReadEntity(decoded, source))
@@ -613,7 +615,7 @@ HTMLParser::State HTMLParser::MarkupText()
                     return StartTag;
                 char16_t c2 = Get();
                 if (server && c2 < 128 && m_directives.CanFollowLt(c2) &&
-                    TextServerMarkup(std::u16string{u'<', c2}))
+                    OutOfLine<&HTMLParser::TextServerMarkup>(*this, std::u16string{u'<', c2}))
                     continue;
                 if (c2 == u'/')
                     return EndTag;
@@ -630,16 +632,18 @@ HTMLParser::State HTMLParser::MarkupText()
             }
             else if (c == u']')
             {
-                if (server && m_directives.CanStart(c) && TextServerMarkup(u"]"))
+                if (server && m_directives.CanStart(c) &&
+                    OutOfLine<&HTMLParser::TextServerMarkup>(*this, u"]"))
                     continue;
-                if (TryWord(u"]>", false, false) && Ctx()->FlushText() && Ctx()->EndCData())
+                if (OutOfLine<&HTMLParser::TryWord>(*this, u"]>", false, false) && Ctx()->FlushText() &&
+                    Ctx()->EndCData())
                 {
-                    TryWord(u"]>", false, true);
+                    OutOfLine<&HTMLParser::TryWord>(*this, u"]>", false, true);
                     continue;
                 }
             }
             else if (server && m_serverMarkupAnywhere && m_directives.CanStart(c) &&
-                     TextServerMarkup(std::u16string(1, c)))
+                     OutOfLine<&HTMLParser::TextServerMarkup>(*this, std::u16string(1, c)))
                 continue;
         }
         if (!ReportChar(c))
