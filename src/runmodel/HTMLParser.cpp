@@ -191,7 +191,7 @@ void HTMLParser::RefillSlow()
     m_winChanges = m_direct->directInputChanges;
 }
 
-bool HTMLParser::TakeDirect(std::size_t count, std::size_t lineFeeds)
+inline bool HTMLParser::TakeDirect(std::size_t count, std::size_t lineFeeds)
 {
     bool ok = true;
     std::u16string_view rest;
