@@ -87,8 +87,8 @@ inline bool IsNameChar(char16_t c)
         name.append(units, n);
 }
 
-// Calls a member out of line: the flattened attribute loop stops there, rather than taking in
-// the long readers of server markup, tags in values and references that it rarely meets.
+// Calls a member out of line: the flattened attribute and text loops stop there, rather than
+// taking in the long readers of server markup, tags in values and references that they rarely meet.
 template <auto Member, class... Args> [[gnu::noinline]] auto OutOfLine(HTMLParser& parser, Args&&... args)
 {
     return (parser.*Member)(std::forward<Args>(args)...);
@@ -497,7 +497,7 @@ int HTMLParser::EndState()
     return Ctx()->EndOfInput() ? EndedInMarkup : Stopped;
 }
 
-HTMLParser::State HTMLParser::TextState()
+[[gnu::flatten]] HTMLParser::State HTMLParser::TextState()
 {
     if (Ctx()->IsMarkupContent())
         return MarkupText();
@@ -533,7 +533,7 @@ bool HTMLParser::TextServerMarkup(const std::u16string& prefix)
     return true;
 }
 
-[[gnu::flatten]] HTMLParser::State HTMLParser::MarkupText()
+[[gnu::always_inline]] inline HTMLParser::State HTMLParser::MarkupText()
 {
     const bool server = !(m_options & NoServerMarkup);
     while (true)
