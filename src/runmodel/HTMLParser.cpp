@@ -377,7 +377,7 @@ std::u16string HTMLParser::ExtractTagName(const char16_t* tagText, int mode)
     return name;
 }
 
-int HTMLParser::Parse()
+[[gnu::flatten]] int HTMLParser::Parse()
 {
     if (m_contextGone)
         return Stopped;
@@ -429,10 +429,8 @@ int HTMLParser::Parse()
                 next = StartTagState();
                 break;
             case EndTag:
-                next = EndTagState(false);
-                break;
             case ScriptEndTag:
-                next = EndTagState(true);
+                next = EndTagState(state == ScriptEndTag);
                 break;
             case Bang:
                 next = BangState();
@@ -497,7 +495,7 @@ int HTMLParser::EndState()
     return Ctx()->EndOfInput() ? EndedInMarkup : Stopped;
 }
 
-[[gnu::flatten]] HTMLParser::State HTMLParser::TextState()
+[[gnu::flatten]] inline HTMLParser::State HTMLParser::TextState()
 {
     if (Ctx()->IsMarkupContent())
         return MarkupText();
@@ -768,7 +766,7 @@ HTMLParser::State HTMLParser::RawText(bool entities)
     }
 }
 
-HTMLParser::State HTMLParser::StartTagState()
+inline HTMLParser::State HTMLParser::StartTagState()
 {
     char16_t ender;
     std::u16string& name = m_name;
@@ -1477,7 +1475,7 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
     return Text;
 }
 
-[[gnu::flatten]] HTMLParser::State HTMLParser::EndTagState(bool script)
+[[gnu::flatten]] inline HTMLParser::State HTMLParser::EndTagState(bool script)
 {
     char16_t ender;
     std::u16string& name = m_name;
