@@ -87,8 +87,8 @@ inline bool IsNameChar(char16_t c)
         name.append(units, n);
 }
 
-// Calls a member out of line: the flattened attribute loop stops there, rather than taking in
-// the long readers of server markup, tags in values and references that it rarely meets.
+// Calls a member out of line: the flattened attribute and text loops stop there, rather than
+// taking in the long readers of server markup, tags in values and references that they rarely meet.
 template <auto Member, class... Args> [[gnu::noinline]] auto OutOfLine(HTMLParser& parser, Args&&... args)
 {
     return (parser.*Member)(std::forward<Args>(args)...);
@@ -191,11 +191,11 @@ void HTMLParser::RefillSlow()
     m_winChanges = m_direct->directInputChanges;
 }
 
-bool HTMLParser::TakeDirect(std::size_t count)
+inline bool HTMLParser::TakeDirect(std::size_t count, std::size_t lineFeeds)
 {
     bool ok = true;
     std::u16string_view rest;
-    m_consumed += Direct()->TakeDirectText(count, ok, rest);
+    m_consumed += Direct()->TakeDirectText(count, lineFeeds, ok, rest);
     // The context tells where its input stands now, which saves asking again.
     m_keptWinEnd = nullptr;
     m_win = rest.data();
@@ -377,7 +377,7 @@ std::u16string HTMLParser::ExtractTagName(const char16_t* tagText, int mode)
     return name;
 }
 
-int HTMLParser::Parse()
+[[gnu::flatten]] int HTMLParser::Parse()
 {
     if (m_contextGone)
         return Stopped;
@@ -389,17 +389,19 @@ int HTMLParser::Parse()
     for (char16_t c = 0; c < 128; ++c)
     {
         m_markupAscii[c] = c == u']' || !m_directives.IsOrdinary(c);
-        m_plainAscii[c] = c > u'\r' && !m_markupAscii[c];
+        // A line feed is plain too: the context counts the lines of text it takes in place.
+        m_plainAscii[c] = (c > u'\r' || c == u'\n') && !m_markupAscii[c];
         m_valueAscii[c] = c > u'\r' && c != u'#' && c != u'&' && c != u'<' && !m_directives.CanStart(c);
         m_attrNameAscii[c] = c > u' ' && c != u'"' && c != u'\'' && c != u'/' && c != u'=' && c != u'>' &&
                              c != u'#' && c != u'<' &&
                              ((m_options & NoServerMarkup) || !m_directives.CanStart(c));
-        m_textAscii[c] = m_plainAscii[c];
+        m_textAscii[c] = m_plainAscii[c] && c != u'\n';
         m_valueStretch[0][c] = m_valueAscii[c] && c != u' ' && c != u'>' && c != u'/';
         m_valueStretch[1][c] = m_valueAscii[c] && c != u'"';
         m_valueStretch[2][c] = m_valueAscii[c] && c != u'\'';
     }
     m_textAsciiFor = nullptr;
+    m_textLineFeed = m_plainAscii[u'\n'];
     m_keptWinEnd = nullptr;
     State state = Text;
     m_prevState = None;
@@ -427,10 +429,8 @@ int HTMLParser::Parse()
                 next = StartTagState();
                 break;
             case EndTag:
-                next = EndTagState(false);
-                break;
             case ScriptEndTag:
-                next = EndTagState(true);
+                next = EndTagState(state == ScriptEndTag);
                 break;
             case Bang:
                 next = BangState();
@@ -495,7 +495,7 @@ int HTMLParser::EndState()
     return Ctx()->EndOfInput() ? EndedInMarkup : Stopped;
 }
 
-HTMLParser::State HTMLParser::TextState()
+[[gnu::flatten]] inline HTMLParser::State HTMLParser::TextState()
 {
     if (Ctx()->IsMarkupContent())
         return MarkupText();
@@ -531,7 +531,7 @@ bool HTMLParser::TextServerMarkup(const std::u16string& prefix)
     return true;
 }
 
-HTMLParser::State HTMLParser::MarkupText()
+[[gnu::always_inline]] inline HTMLParser::State HTMLParser::MarkupText()
 {
     const bool server = !(m_options & NoServerMarkup);
     while (true)
@@ -549,18 +549,24 @@ HTMLParser::State HTMLParser::MarkupText()
             {
                 // The codec's tables are static: one merge per table serves the whole parse.
                 for (char16_t c = 0; c < 128; ++c)
-                    m_textAscii[c] = m_plainAscii[c] && !(entities && entities[c]);
+                    m_textAscii[c] = m_plainAscii[c] && c != u'\n' && !(entities && entities[c]);
+                m_textLineFeed = m_plainAscii[u'\n'] && !(entities && entities[u'\n']);
                 m_textAsciiFor = entities;
             }
+            std::size_t lineFeeds = 0;
             for (; !none && n < rest.size(); ++n)
             {
                 const char16_t d = rest[n];
                 if (d < 128 ? !m_textAscii[d] : d == kEOF || Ctx()->HasEntityForChar(d))
-                    break;
+                {
+                    if (d != u'\n' || !m_textLineFeed)
+                        break;
+                    ++lineFeeds;
+                }
             }
             if (n > 0)
             {
-                if (!TakeDirect(n))
+                if (!TakeDirect(n, lineFeeds))
                     return Stop;
                 continue;
             }
@@ -574,7 +580,8 @@ HTMLParser::State HTMLParser::MarkupText()
             if (c == u'#')
             {
                 std::u16string text;
-                if (Ctx()->InServerExpressionContext() && ReadServerExpression(text))
+                if (Ctx()->InServerExpressionContext() &&
+                    OutOfLine<&HTMLParser::ReadServerExpression>(*this, text))
                 {
                     Ctx()->FlushText();
                     for (char16_t e : text)
@@ -586,7 +593,8 @@ HTMLParser::State HTMLParser::MarkupText()
             }
             else if (c == u'&')
             {
-                if (server && m_directives.CanStart(c) && TextServerMarkup(u"&"))
+                if (server && m_directives.CanStart(c) &&
+                    OutOfLine<&HTMLParser::TextServerMarkup>(*this, u"&"))
                     continue;
                 std::u16string decoded, source;
                 if (ReadEntity(decoded, source))
@@ -605,7 +613,7 @@ HTMLParser::State HTMLParser::MarkupText()
                     return StartTag;
                 char16_t c2 = Get();
                 if (server && c2 < 128 && m_directives.CanFollowLt(c2) &&
-                    TextServerMarkup(std::u16string{u'<', c2}))
+                    OutOfLine<&HTMLParser::TextServerMarkup>(*this, std::u16string{u'<', c2}))
                     continue;
                 if (c2 == u'/')
                     return EndTag;
@@ -622,16 +630,18 @@ HTMLParser::State HTMLParser::MarkupText()
             }
             else if (c == u']')
             {
-                if (server && m_directives.CanStart(c) && TextServerMarkup(u"]"))
+                if (server && m_directives.CanStart(c) &&
+                    OutOfLine<&HTMLParser::TextServerMarkup>(*this, u"]"))
                     continue;
-                if (TryWord(u"]>", false, false) && Ctx()->FlushText() && Ctx()->EndCData())
+                if (OutOfLine<&HTMLParser::TryWord>(*this, u"]>", false, false) && Ctx()->FlushText() &&
+                    Ctx()->EndCData())
                 {
-                    TryWord(u"]>", false, true);
+                    OutOfLine<&HTMLParser::TryWord>(*this, u"]>", false, true);
                     continue;
                 }
             }
             else if (server && m_serverMarkupAnywhere && m_directives.CanStart(c) &&
-                     TextServerMarkup(std::u16string(1, c)))
+                     OutOfLine<&HTMLParser::TextServerMarkup>(*this, std::u16string(1, c)))
                 continue;
         }
         if (!ReportChar(c))
@@ -756,7 +766,7 @@ HTMLParser::State HTMLParser::RawText(bool entities)
     }
 }
 
-HTMLParser::State HTMLParser::StartTagState()
+inline HTMLParser::State HTMLParser::StartTagState()
 {
     char16_t ender;
     std::u16string& name = m_name;
@@ -1465,7 +1475,7 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
     return Text;
 }
 
-HTMLParser::State HTMLParser::EndTagState(bool script)
+[[gnu::flatten]] inline HTMLParser::State HTMLParser::EndTagState(bool script)
 {
     char16_t ender;
     std::u16string& name = m_name;

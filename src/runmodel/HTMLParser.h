@@ -72,8 +72,11 @@ public:
         virtual std::u16string_view PeekDirect() = 0;
         // Reads up to count units of that view and adds each as text, just as reading it and
         // AddChar would; answers how many were taken (fewer when the input changed under it).
+        // The units hold no carriage return and no U+FFFF; lineFeeds of them are line feeds,
+        // which count lines as reading them would.
         // ok false: stop the tokenizer. rest receives what PeekDirect would answer afterwards.
-        virtual std::size_t TakeDirectText(std::size_t count, bool& ok, std::u16string_view& rest) = 0;
+        virtual std::size_t TakeDirectText(std::size_t count, std::size_t lineFeeds, bool& ok,
+                                           std::u16string_view& rest) = 0;
         // Passes over count units of that view without adding them as text; the caller has
         // checked they hold no line end and no U+FFFF.
         virtual void SkipDirect(std::size_t count) = 0;
@@ -200,8 +203,9 @@ private:
         RefillSlow();
     }
     void RefillSlow();
-    // Adds count units of DirectRest() as text through the context; false to stop.
-    bool TakeDirect(std::size_t count);
+    // Adds count units of DirectRest(), lineFeeds of them line feeds, as text through the
+    // context; false to stop.
+    bool TakeDirect(std::size_t count, std::size_t lineFeeds = 0);
     // Passes over units of DirectRest() that hold no line end and no U+FFFF.
     void SkipDirect(std::size_t count)
     {
@@ -282,6 +286,9 @@ private:
     bool m_attrNameAscii[128] = {};
     // m_plainAscii less the units the ASCII entity table m_textAsciiFor names.
     bool m_textAscii[128] = {};
+    // Whether a line feed goes in a text stretch too (it is plain and has no entity): kept out of
+    // m_textAscii so that the stretch loop counts them where it stops.
+    bool m_textLineFeed = false;
     const char16_t* const* m_textAsciiFor = nullptr;
     unsigned m_options;
     bool m_contextGone = false;

@@ -64,6 +64,20 @@ private:
     std::size_t m_at = 0;
 };
 
+// Counts the lineFeeds line feeds among count units read from charCount on, as ReadSourceChar
+// counts one: the last of them starts the line.
+void CountLineFeeds(const char16_t* p, std::size_t count, std::size_t lineFeeds, std::int64_t charCount,
+                    long& line, std::int64_t& lineStart)
+{
+    if (!lineFeeds)
+        return;
+    line += static_cast<long>(lineFeeds);
+    std::size_t i = count;
+    while (p[i - 1] != u'\n')
+        --i;
+    lineStart = charCount + static_cast<std::int64_t>(i);
+}
+
 const char16_t kLineLabel[] = u"Line ";
 const char16_t kColumnLabel[] = u"Col ";
 
@@ -259,7 +273,8 @@ std::u16string_view HTMLParserContext::PeekDirect()
     return static_cast<TextParserSource*>(m_readSource)->Rest();
 }
 
-std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok, std::u16string_view& rest)
+std::size_t HTMLParserContext::TakeDirectText(std::size_t count, std::size_t lineFeeds, bool& ok,
+                                              std::u16string_view& rest)
 {
     ++directInputChanges;
     ok = true;
@@ -272,6 +287,7 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok, std::
         (m_heldText.empty() || m_heldText.data() + m_heldText.size() == p))
     {
         m_heldText = {m_heldText.empty() ? p : m_heldText.data(), m_heldText.size() + count};
+        CountLineFeeds(p, count, lineFeeds, m_charCount, m_line, m_lineStart);
         src->Skip(count);
         m_charCount += static_cast<std::int64_t>(count);
         if (m_directReading > 0 && readChar == &HTMLParserContext::ReadCharThunk && readObject == this &&
@@ -281,10 +297,11 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok, std::
             rest = HTMLParserContext::PeekDirect();
         return count;
     }
-    return TakeDirectTextInSteps(count, ok, rest);
+    return TakeDirectTextInSteps(count, lineFeeds, ok, rest);
 }
 
-[[gnu::noinline]] std::size_t HTMLParserContext::TakeDirectTextInSteps(std::size_t count, bool& ok,
+[[gnu::noinline]] std::size_t HTMLParserContext::TakeDirectTextInSteps(std::size_t count,
+                                                                       std::size_t lineFeeds, bool& ok,
                                                                        std::u16string_view& rest)
 {
     auto* src = static_cast<TextParserSource*>(m_readSource);
@@ -300,6 +317,8 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok, std::
         if (m_pending || room == 0)
         {
             const char16_t c = *p;
+            if (lineFeeds && c == u'\n')
+                CountLineFeeds(p, 1, 1, m_charCount, m_line, m_lineStart);
             src->Skip();
             ++m_charCount;
             ++taken;
@@ -320,6 +339,9 @@ std::size_t HTMLParserContext::TakeDirectText(std::size_t count, bool& ok, std::
         }
         const std::size_t k = std::min(count - taken, room);
         m_textBuffer.append(p, k);
+        if (lineFeeds)
+            CountLineFeeds(p, k, static_cast<std::size_t>(std::count(p, p + k, u'\n')), m_charCount, m_line,
+                           m_lineStart);
         src->Skip(k);
         m_charCount += static_cast<std::int64_t>(k);
         taken += k;

@@ -139,7 +139,8 @@ public:
     int GetCodePage() override;
     BOOL HasEntityForChar(char16_t ch) override;
     std::u16string_view PeekDirect() override;
-    std::size_t TakeDirectText(std::size_t count, bool& ok, std::u16string_view& rest) override;
+    std::size_t TakeDirectText(std::size_t count, std::size_t lineFeeds, bool& ok,
+                               std::u16string_view& rest) override;
     void SkipDirect(std::size_t count) override;
     const char16_t* const* DirectAsciiEntities() override;
     BOOL LookupEntity(const char16_t* name, char16_t* ch, const char16_t** extra) override;
@@ -210,7 +211,8 @@ private:
     char16_t ReadSourceChar();
     void InstallReader();
     // TakeDirectText's way when the stretch does not go into the buffer at once.
-    std::size_t TakeDirectTextInSteps(std::size_t count, bool& ok, std::u16string_view& rest);
+    std::size_t TakeDirectTextInSteps(std::size_t count, std::size_t lineFeeds, bool& ok,
+                                      std::u16string_view& rest);
     int PushTextSource(const char16_t* text, int length, bool borrow);
     void PopSource();
     void PopAllSources();

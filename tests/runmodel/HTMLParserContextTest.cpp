@@ -574,6 +574,48 @@ TEST_F(HTMLParserContextTest, WarningsLogNamesLineAndColumn)
     EXPECT_EQ(U8(body->GetAttribute(attrid::BGCOLOR, u"")), "red");
 }
 
+TEST_F(HTMLParserContextTest, LineFeedsInTextCountLines)
+{
+    // Each page ends on the same line, so the warning's column is the same in all.
+    const std::u16string last = u"  <body bgcolor=\"red\">y";
+    std::u16string longText;
+    for (int i = 0; i < 3000; ++i)
+        longText += u"ab\n";
+    struct Case
+    {
+        const char* name;
+        std::u16string before;
+        long line;
+    };
+    const Case cases[] = {
+        {"one line feed", u"<body>\n", 2},
+        {"line feeds in one stretch of text", u"<body>a\nb\n\nc\n", 5},
+        {"a reference between line feeds", u"<body>a\n&amp;\nb\n", 4},
+        {"line feeds after a carriage return", u"<body>a\r\n\nb\r\n", 4},
+        {"text longer than the buffer", u"<body>" + longText, 3001},
+    };
+    long firstColumn = -1;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        factory.FreeChildren(&root);
+        EntityCodec codec;
+        HTMLParserContext context(nullptr, nullptr, &codec, factory);
+        context.settings.warnRewrite = 1;
+        const std::u16string text = c.before + last;
+        ASSERT_EQ(context.ParseText(text.c_str(), static_cast<int>(text.size()), &root, 1, 0, false), 0);
+        ASSERT_EQ(context.GetLogCount(), 1) << U8(context.GetLogText());
+        std::size_t pos = 0;
+        long line = 0, column = 0;
+        std::u16string entry;
+        ASSERT_EQ(context.ReadLogEntry(pos, &line, &column, &entry), 1);
+        EXPECT_EQ(line, c.line);
+        if (firstColumn < 0)
+            firstColumn = column;
+        EXPECT_EQ(column, firstColumn);
+    }
+}
+
 TEST_F(HTMLParserContextTest, ScriptRemembersItsLine)
 {
     Parse("\n\n<script>x</script>");
