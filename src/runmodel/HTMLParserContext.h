@@ -277,6 +277,11 @@ private:
     // The profile's spelling of a tag, asked once per tag and pass.
     CanonicalName& CanonicalTagName(KERNO_TAG_ID tag);
     void ReleaseWrittenNameAtoms();
+    // Stores value under key through an atom held with its text, interning only when it changes.
+    void SetPropHeld(Run* run, std::int64_t key, std::u16string_view value, std::u16string& heldText,
+                     std::int64_t& heldAtom);
+    // The same for values that recur all through a page (entity sources, markers).
+    void SetRecurringProp(Run* run, std::int64_t key, std::u16string_view value);
 
     // Collaborators.
     IHTMLParseNameProfile* m_profile;
@@ -365,6 +370,12 @@ private:
     bool m_targetHadRuns = false;
     std::vector<CanonicalName> m_canonicalTags; // by built-in tag id
     CanonicalName m_canonicalOther;
+    struct HeldValue
+    {
+        std::u16string text;
+        std::int64_t atom = -1;
+    };
+    HeldValue m_recurringValues[64]; // by a hash of the text
 
     // Input.
     std::vector<std::unique_ptr<ParserSource>> m_sources; // top last

@@ -694,7 +694,7 @@ BOOL HTMLParserContext::FlushText()
     // The text's own test first: it spares most texts the question about the context.
     if (IsScriptTextContent() || IsRawTextContent() ||
         (view.size() > 3 && view.front() == u'#' && view.back() == u'#' && InServerExpressionContext()))
-        SetProp(run, kEmitWithoutEncoding, u"1");
+        SetRecurringProp(run, kEmitWithoutEncoding, u"1");
     m_flushing = true;
     if (QueueWaits() && run->IsWhiteSpaceText())
     {
@@ -719,7 +719,7 @@ BOOL HTMLParserContext::AddEntityText(const char16_t* text, const char16_t* enti
     RunText* run = m_factory.CreateTextOfLength(t, n);
     if (!run)
         return 0;
-    SetProp(run, attrid::TEXT_ENTITY_NAME, entitySource ? entitySource : u"");
+    SetRecurringProp(run, attrid::TEXT_ENTITY_NAME, entitySource ? entitySource : u"");
     run->m_tagId = kTextEntity;
     int placed = InsertRun(run, 1);
     if (!placed && !run->m_parent)

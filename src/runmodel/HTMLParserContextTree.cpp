@@ -282,7 +282,7 @@ Run* HTMLParserContext::MakeImpliedRun(KERNO_TAG_ID tag)
     if (!run)
         return nullptr;
     NoteMadeRun(run);
-    SetProp(run, attrid::OMIT_START_TAG, u"1");
+    SetRecurringProp(run, attrid::OMIT_START_TAG, u"1");
     SetProp(run, attrid::OMIT_END_TAG, u"1");
     if (m_xmlDummyBody)
         SetProp(run, kXmlDummyTag, u"1");
@@ -1299,6 +1299,20 @@ inline KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
     return tag;
 }
 
+// Inline: a written tag name is stored through it on most tags.
+inline void HTMLParserContext::SetPropHeld(Run* run, std::int64_t key, std::u16string_view value,
+                                           std::u16string& heldText, std::int64_t& heldAtom)
+{
+    if (heldAtom == kNoAtom || !SameUnits(heldText, value))
+    {
+        ReleaseTranslatedValueAtom(heldAtom);
+        heldAtom = InternTranslatedValue(value);
+        heldText = value;
+    }
+    if (heldAtom == kNoAtom || !SetTranslatedValueAtom(run->m_props, key, heldAtom))
+        SetProp(run, key, value);
+}
+
 void HTMLParserContext::RecordWrittenName(Run* run, KERNO_TAG_ID tag, std::u16string_view written,
                                           std::int64_t key)
 {
@@ -1308,14 +1322,19 @@ void HTMLParserContext::RecordWrittenName(Run* run, KERNO_TAG_ID tag, std::u16st
                                    : CanonicalTagName(tag);
     if (!(canonical.flags & 0x20) && ((m_options & kFixedTagCase) || SameUnits(written, canonical.name)))
         return;
-    if (canonical.writtenAtom == kNoAtom || !SameUnits(canonical.written, written))
-    {
-        ReleaseTranslatedValueAtom(canonical.writtenAtom);
-        canonical.writtenAtom = InternTranslatedValue(written);
-        canonical.written = written;
-    }
-    if (canonical.writtenAtom == kNoAtom || !SetTranslatedValueAtom(run->m_props, key, canonical.writtenAtom))
-        SetProp(run, key, written);
+    SetPropHeld(run, key, written, canonical.written, canonical.writtenAtom);
+}
+
+void HTMLParserContext::SetRecurringProp(Run* run, std::int64_t key, std::u16string_view value)
+{
+    // Short texts such as "&amp;", "&#8220;" and "1": the units just inside their ends and
+    // their length spread them.
+    const std::size_t n = value.size();
+    const std::uint32_t inner = n > 2 ? value[1] : n ? value[0] : 0;
+    const std::uint32_t innerLast = n > 2 ? value[n - 2] : n ? value[n - 1] : 0;
+    const std::uint32_t mix = ((inner * 33 + innerLast) * 5 + static_cast<std::uint32_t>(n)) * 0x9E3779B1u;
+    HeldValue& held = m_recurringValues[mix >> 26];
+    SetPropHeld(run, key, value, held.text, held.atom);
 }
 
 void HTMLParserContext::ReleaseWrittenNameAtoms()
@@ -1327,6 +1346,11 @@ void HTMLParserContext::ReleaseWrittenNameAtoms()
     }
     ReleaseTranslatedValueAtom(m_canonicalOther.writtenAtom);
     m_canonicalOther.writtenAtom = kNoAtom;
+    for (HeldValue& entry : m_recurringValues)
+    {
+        ReleaseTranslatedValueAtom(entry.atom);
+        entry.atom = kNoAtom;
+    }
     for (AttrSpelling& entry : m_attrSpellings)
     {
         ReleaseTranslatedValueAtom(entry.sourceAtom);

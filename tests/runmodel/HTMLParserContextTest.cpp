@@ -927,6 +927,58 @@ TEST_F(HTMLParserContextTest, WrittenTagNamesLeaveNoAtomReferencesBehind)
     ReleaseTranslatedValueAtom(upper);
 }
 
+TEST_F(HTMLParserContextTest, RecurringPropertyValuesKeepTheirTextsAndNoAtomReferences)
+{
+    // More distinct entity sources than the context keeps atoms for, so that kept ones are
+    // replaced, each source written twice; script text gets the "1" marker.
+    std::u16string text = u"<p>";
+    std::u16string expected;
+    for (int i = 0; i < 200; ++i)
+    {
+        const std::string source = "&#" + std::to_string(8200 + i % 100) + ";";
+        text += std::u16string(source.begin(), source.end()) + u"x";
+        expected += std::u16string(source.begin(), source.end()) + u" ";
+    }
+    text += u"&amp;</p><script>a</script><script>b</script>";
+    expected += u"&amp; ";
+    AtomTable& table = RunPropertyAtomTable();
+    const std::int64_t amp = InternTranslatedValue(u"&amp;");
+    const std::int64_t one = InternTranslatedValue(u"1");
+    const std::int32_t ampBefore = table.RefCountOf(amp), oneBefore = table.RefCountOf(one);
+    {
+        EntityCodec codec;
+        HTMLParserContext context(nullptr, nullptr, &codec, factory);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            RunList target;
+            context.ParseText(text.data(), static_cast<int>(text.size()), &target, 0, 0, false);
+            std::u16string sources;
+            int marked = 0;
+            std::vector<::Run*> stack{::Run::GetFirstChild(&target)};
+            while (!stack.empty())
+            {
+                ::Run* r = stack.back();
+                stack.pop_back();
+                if (!r)
+                    continue;
+                stack.push_back(::Run::GetNextSibling(r));
+                stack.push_back(::Run::GetFirstChild(r));
+                if (const char16_t* source = r->GetProperty(attrid::TEXT_ENTITY_NAME, nullptr))
+                    sources += std::u16string(source) + u" ";
+                if (const char16_t* mark = r->GetProperty(383, nullptr))
+                    marked += std::u16string_view(mark) == u"1";
+            }
+            EXPECT_EQ(U8(sources), U8(expected));
+            EXPECT_EQ(marked, 2);
+            factory.FreeChildren(&target);
+        }
+    }
+    EXPECT_EQ(table.RefCountOf(amp), ampBefore);
+    EXPECT_EQ(table.RefCountOf(one), oneBefore);
+    ReleaseTranslatedValueAtom(amp);
+    ReleaseTranslatedValueAtom(one);
+}
+
 TEST_F(HTMLParserContextTest, RepeatedTagAndAttributeNamesKeepTheirOwnIds)
 {
     // Names sharing their first characters, differing in case, or too long to be kept aside;
