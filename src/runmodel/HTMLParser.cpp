@@ -497,7 +497,8 @@ int HTMLParser::EndState()
 
 [[gnu::flatten]] inline HTMLParser::State HTMLParser::TextState()
 {
-    if (Ctx()->IsMarkupContent())
+    // The question reads nothing of the input: the units taken in place need not be passed first.
+    if (m_context->IsMarkupContent())
         return MarkupText();
     if (Ctx()->IsScriptTextContent())
         return ScriptText();
