@@ -793,7 +793,8 @@ inline HTMLParser::State HTMLParser::StartTagState()
             return Invalid;
         }
     }
-    if (!Ctx()->FlushText() || !Ctx()->BeginStartTag(name.c_str()))
+    // Nothing is read between the two calls: the first one's hand-over serves both.
+    if (!Ctx()->FlushText() || !m_context->BeginStartTag(name.c_str()))
         return Stop;
     m_tagName.clear();
     AppendNameUnits(m_tagName, name.data(), name.size());
@@ -1504,12 +1505,14 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
         m_invalid.push_back(ender);
         return Invalid;
     }
-    if (!Ctx()->FlushText() || !Ctx()->BeginEndTag(name.c_str()))
+    // Nothing is read between the two calls: the first one's hand-over serves both.
+    if (!Ctx()->FlushText() || !m_context->BeginEndTag(name.c_str()))
         return Stop;
     if (ender == u'<')
         Unget(ender);
     endTagCutShort = ender == u'<';
-    BOOL ok = Ctx()->EndEndTag(trailer.c_str());
+    // Still nothing read since the hand-over (a unit given back is not read).
+    BOOL ok = m_context->EndEndTag(trailer.c_str());
     endTagCutShort = 0;
     return ok ? Text : Stop;
 }
