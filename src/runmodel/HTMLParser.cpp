@@ -2075,7 +2075,8 @@ bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& dec
             return true;
         }
         char16_t mapped = 0;
-        if (Ctx()->MapCharCode(n, &mapped))
+        // The entity questions read nothing of the input: the units taken in place may wait.
+        if (m_context->MapCharCode(n, &mapped))
             n = mapped;
         if ((n & 0xFFFF) == 0)
             return false;
@@ -2084,7 +2085,7 @@ bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& dec
     }
     char16_t ch = 0;
     const char16_t* entityName = nullptr;
-    if (!Ctx()->LookupEntity(name.c_str(), &ch, &entityName) || ch == 0)
+    if (!m_context->LookupEntity(name.c_str(), &ch, &entityName) || ch == 0)
         return false;
     used = name.size();
     if (entityName)
