@@ -558,7 +558,8 @@ bool HTMLParser::TextServerMarkup(const std::u16string& prefix)
             for (; !none && n < rest.size(); ++n)
             {
                 const char16_t d = rest[n];
-                if (d < 128 ? !m_textAscii[d] : d == kEOF || Ctx()->HasEntityForChar(d))
+                // The entity question reads nothing of the input: the window stays.
+                if (d < 128 ? !m_textAscii[d] : d == kEOF || m_context->HasEntityForChar(d))
                 {
                     if (d != u'\n' || !m_textLineFeed)
                         break;
@@ -674,7 +675,8 @@ bool HTMLParser::TakeRawStretch(bool entities, bool& took)
             const char16_t d = rest[n];
             if (d <= u'\r' || d == u'<' || d == kEOF)
                 break;
-            if (d == u'&' || (d < 128 ? names && names[d] : Ctx()->HasEntityForChar(d)))
+            // As in text, the entity question leaves the window as it is.
+            if (d == u'&' || (d < 128 ? names && names[d] : m_context->HasEntityForChar(d)))
                 break;
         }
     }
