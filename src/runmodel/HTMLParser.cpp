@@ -497,7 +497,8 @@ int HTMLParser::EndState()
 
 [[gnu::flatten]] inline HTMLParser::State HTMLParser::TextState()
 {
-    if (Ctx()->IsMarkupContent())
+    // The question reads nothing of the input: the units taken in place need not be passed first.
+    if (m_context->IsMarkupContent())
         return MarkupText();
     if (Ctx()->IsScriptTextContent())
         return ScriptText();
@@ -557,7 +558,8 @@ bool HTMLParser::TextServerMarkup(const std::u16string& prefix)
             for (; !none && n < rest.size(); ++n)
             {
                 const char16_t d = rest[n];
-                if (d < 128 ? !m_textAscii[d] : d == kEOF || Ctx()->HasEntityForChar(d))
+                // The entity question reads nothing of the input: the window stays.
+                if (d < 128 ? !m_textAscii[d] : d == kEOF || m_context->HasEntityForChar(d))
                 {
                     if (d != u'\n' || !m_textLineFeed)
                         break;
@@ -673,7 +675,8 @@ bool HTMLParser::TakeRawStretch(bool entities, bool& took)
             const char16_t d = rest[n];
             if (d <= u'\r' || d == u'<' || d == kEOF)
                 break;
-            if (d == u'&' || (d < 128 ? names && names[d] : Ctx()->HasEntityForChar(d)))
+            // As in text, the entity question leaves the window as it is.
+            if (d == u'&' || (d < 128 ? names && names[d] : m_context->HasEntityForChar(d)))
                 break;
         }
     }
@@ -792,7 +795,8 @@ inline HTMLParser::State HTMLParser::StartTagState()
             return Invalid;
         }
     }
-    if (!Ctx()->FlushText() || !Ctx()->BeginStartTag(name.c_str()))
+    // Nothing is read between the two calls: the first one's hand-over serves both.
+    if (!Ctx()->FlushText() || !m_context->BeginStartTag(name.c_str()))
         return Stop;
     m_tagName.clear();
     AppendNameUnits(m_tagName, name.data(), name.size());
@@ -1503,12 +1507,14 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
         m_invalid.push_back(ender);
         return Invalid;
     }
-    if (!Ctx()->FlushText() || !Ctx()->BeginEndTag(name.c_str()))
+    // Nothing is read between the two calls: the first one's hand-over serves both.
+    if (!Ctx()->FlushText() || !m_context->BeginEndTag(name.c_str()))
         return Stop;
     if (ender == u'<')
         Unget(ender);
     endTagCutShort = ender == u'<';
-    BOOL ok = Ctx()->EndEndTag(trailer.c_str());
+    // Still nothing read since the hand-over (a unit given back is not read).
+    BOOL ok = m_context->EndEndTag(trailer.c_str());
     endTagCutShort = 0;
     return ok ? Text : Stop;
 }
@@ -2071,7 +2077,8 @@ bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& dec
             return true;
         }
         char16_t mapped = 0;
-        if (Ctx()->MapCharCode(n, &mapped))
+        // The entity questions read nothing of the input: the units taken in place may wait.
+        if (m_context->MapCharCode(n, &mapped))
             n = mapped;
         if ((n & 0xFFFF) == 0)
             return false;
@@ -2080,7 +2087,7 @@ bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& dec
     }
     char16_t ch = 0;
     const char16_t* entityName = nullptr;
-    if (!Ctx()->LookupEntity(name.c_str(), &ch, &entityName) || ch == 0)
+    if (!m_context->LookupEntity(name.c_str(), &ch, &entityName) || ch == 0)
         return false;
     used = name.size();
     if (entityName)
