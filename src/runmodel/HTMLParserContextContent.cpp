@@ -705,7 +705,11 @@ BOOL HTMLParserContext::FlushText()
         return 1;
     }
     RunQueueIfAny();
-    if (!InsertRun(run, 1) && !run->m_parent)
+    // InsertRun's first step for a text, without its questions about elements: a text allowed
+    // where it stands, with no queue waiting, is only linked there.
+    if (!xmlSyntax && !QueueWaits() && m_checker->IsChildAllowed(GetRunContentTagId(run)))
+        RunList::AppendChild(m_insertion, run);
+    else if (!InsertRun(run, 1) && !run->m_parent)
         m_factory.FreeRun(run);
     m_flushing = false;
     return 1;
