@@ -691,8 +691,10 @@ BOOL HTMLParserContext::FlushText()
         }
     }
     std::u16string_view view = static_cast<RunText*>(run)->GetTextView();
-    // The text's own test first: it spares most texts the question about the context.
-    if (IsScriptTextContent() || IsRawTextContent() ||
+    // The text's own test first: it spares most texts the question about the context. Script
+    // and raw text in one flag test, as IsScriptTextContent and IsRawTextContent read them (the
+    // XML context, which reads raw text otherwise, writes its texts out itself).
+    if ((m_checker->CurrentFlags() & 0x3000) ||
         (view.size() > 3 && view.front() == u'#' && view.back() == u'#' && InServerExpressionContext()))
         SetRecurringProp(run, kEmitWithoutEncoding, u"1");
     m_flushing = true;
@@ -703,7 +705,11 @@ BOOL HTMLParserContext::FlushText()
         return 1;
     }
     RunQueueIfAny();
-    if (!InsertRun(run, 1) && !run->m_parent)
+    // InsertRun's first step for a text, without its questions about elements: a text allowed
+    // where it stands, with no queue waiting, is only linked there.
+    if (!xmlSyntax && !QueueWaits() && m_checker->IsChildAllowed(GetRunContentTagId(run)))
+        RunList::AppendChild(m_insertion, run);
+    else if (!InsertRun(run, 1) && !run->m_parent)
         m_factory.FreeRun(run);
     m_flushing = false;
     return 1;
