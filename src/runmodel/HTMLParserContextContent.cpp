@@ -694,7 +694,7 @@ BOOL HTMLParserContext::FlushText()
     // The text's own test first: it spares most texts the question about the context. Script
     // and raw text in one flag test, as IsScriptTextContent and IsRawTextContent read them (the
     // XML context, which reads raw text otherwise, writes its texts out itself).
-    if ((m_checker->CurrentFlags() & 0x3000) ||
+    if ((m_checker->CurrentFlags() & (tagflag::CharacterData | tagflag::ScriptData)) ||
         (view.size() > 3 && view.front() == u'#' && view.back() == u'#' && InServerExpressionContext()))
         SetRecurringProp(run, kEmitWithoutEncoding, u"1");
     m_flushing = true;
