@@ -338,6 +338,11 @@ private:
             m_heldText = {};
         }
     }
+    // All the text waiting to be written out, wherever it is kept.
+    std::u16string_view WaitingText() const
+    {
+        return m_heldText.empty() ? std::u16string_view(m_textBuffer) : m_heldText;
+    }
     std::u16string m_pendingEndName;
     std::u16string m_pendingEndWritten;
     std::int64_t m_charCount = 0;

@@ -630,7 +630,7 @@ char16_t HTMLParserContext::AddChar(char16_t ch)
 
 bool HTMLParserContext::FlushTextBuffer()
 {
-    const std::u16string_view buffered = m_heldText.empty() ? std::u16string_view(m_textBuffer) : m_heldText;
+    const std::u16string_view buffered = WaitingText();
     if (buffered.empty())
         return true;
     m_heldText = {};
@@ -668,8 +668,7 @@ BOOL HTMLParserContext::FlushText()
     {
         // Waiting units alone (never none here) become their run at once: FlushTextBuffer would
         // only leave it pending for the lines below to take back.
-        const std::u16string_view buffered =
-            m_heldText.empty() ? std::u16string_view(m_textBuffer) : m_heldText;
+        const std::u16string_view buffered = WaitingText();
         run = m_factory.CreateTextOfLength(buffered.data(), static_cast<std::int64_t>(buffered.size()));
         m_heldText = {};
         m_textBuffer.clear();

@@ -541,16 +541,16 @@ int HTMLParserContext::PlaceRun(Run* run, int repair)
     ValidTagInfo scratch;
     // Without an implied tag nothing above changed the open elements: the first look would
     // answer no again, as step 5 did.
-    bool answered = !haveImplied;
+    bool knownRefused = !haveImplied;
     for (;;)
     {
-        if (!answered &&
+        if (!knownRefused &&
             (m_checker->IsChildAllowed(ct) || m_checker->FindImpliedTag(ct, &scratch, tagflag::ImpliedStart)))
         {
             success = !taken.empty();
             break;
         }
-        answered = false;
+        knownRefused = false;
         Run* inner = m_checker->InnermostOpen();
         if (!inner || inner == m_root || !IsOpen(inner) ||
             (inner->IsTagRun() &&
