@@ -175,7 +175,7 @@ public:
     int InsertImpliedParent(const ValidTagInfo& record);
     int AppendRun(Run* run);
     Run* FindOpenHrefAnchor(Run* run);
-    int UnwindTag(KERNO_TAG_ID tag, const std::u16string& written, const std::u16string& trailer);
+    int UnwindTag(KERNO_TAG_ID tag, std::u16string_view written, std::u16string_view trailer);
     int CloseTo(Run* obj, int* reason, bool isEndTag, bool mayDefer, Run** awaited);
     Run* CloseCurrent(int kind, bool warn);
     void DemoteToInvalid(Run* e, int reason);
@@ -244,8 +244,9 @@ private:
     void ResetCheckerAt(Run* list);
     void MoveChildrenAfter(Run* e);
     void CollapseCheck(Run* run);
-    void ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, const std::u16string& written,
-                          const std::u16string& trailer);
+    void ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, std::u16string_view written, std::u16string_view trailer);
+    void ReplaceEndTagMarks(Run* e, KERNO_TAG_ID tag, std::u16string_view written,
+                            std::u16string_view trailer);
     void RecordWrittenName(Run* run, KERNO_TAG_ID tag, std::u16string_view written, std::int64_t key);
     Run* ShallowCopy(Run* run);
     bool ReopenCopies(std::vector<Run*>& copies);
