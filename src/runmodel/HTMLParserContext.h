@@ -250,7 +250,12 @@ private:
     void RecordWrittenName(Run* run, KERNO_TAG_ID tag, std::u16string_view written, std::int64_t key);
     Run* ShallowCopy(Run* run);
     bool ReopenCopies(std::vector<Run*>& copies);
-    void RunQueueIfAny();
+    // Inline: asked before most texts are written out, and the queue is seldom used.
+    void RunQueueIfAny()
+    {
+        if (!m_queue.empty() && !m_queueRunning)
+            FlushDeferred(nullptr);
+    }
     void UnwindDeferred(const DeferredRecord& rec);
     bool QueueWaits() const { return !m_awaited.empty(); }
     void QueueRun(Run* run);

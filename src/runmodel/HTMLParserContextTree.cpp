@@ -1765,12 +1765,6 @@ void HTMLParserContext::UnwindDeferred(const DeferredRecord& rec)
     m_endCutShort = saved;
 }
 
-void HTMLParserContext::RunQueueIfAny()
-{
-    if (!m_queue.empty() && !m_queueRunning)
-        FlushDeferred(nullptr);
-}
-
 void HTMLParserContext::QueueRun(Run* run)
 {
     DeferredRecord rec;
