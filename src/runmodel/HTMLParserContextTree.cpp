@@ -1284,7 +1284,8 @@ BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
 inline KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
 {
     // Length, first and last unit tell a page's few end tags apart; the spelling is compared.
-    const std::size_t hash = name.size() * 961 + name.front() * 31u + name.back();
+    // (The factors keep the common one-letter and table tags in slots of their own.)
+    const std::size_t hash = name.size() * 65 + name.front() * 31u + name.back() * 5u;
     EndNameSlot& slot = m_endNames[hash % std::size(m_endNames)];
     if (slot.tag != 0 && SameUnits(slot.name, name))
         return slot.tag;
