@@ -283,7 +283,7 @@ Run* HTMLParserContext::MakeImpliedRun(KERNO_TAG_ID tag)
         return nullptr;
     NoteMadeRun(run);
     SetRecurringProp(run, attrid::OMIT_START_TAG, u"1");
-    SetProp(run, attrid::OMIT_END_TAG, u"1");
+    SetRecurringProp(run, attrid::OMIT_END_TAG, u"1");
     if (m_xmlDummyBody)
         SetProp(run, kXmlDummyTag, u"1");
     return run;
@@ -796,7 +796,7 @@ Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
             else if (e->GetTagId() == tagid::P && settings.fixInvalidNesting)
                 m_rewritten = true;
             else
-                SetProp(e, attrid::OMIT_END_TAG, u"1");
+                SetRecurringProp(e, attrid::OMIT_END_TAG, u"1"); // the held "1", not interned again
         }
     }
     else if (e->HasProperty(attrid::OMIT_END_TAG)) // inline: asked at every end tag
