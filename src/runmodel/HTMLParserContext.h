@@ -230,7 +230,7 @@ private:
     void DemoteUnclosedElements();
     void SetProp(Run* run, std::int64_t key, std::u16string_view value);
     void RemoveProp(Run* run, std::int64_t key);
-    bool HasProp(const Run* run, std::int64_t key) const;
+    bool HasProp(const Run* run, std::int64_t key) const { return run->HasProperty(key); }
     std::uint32_t TagFlags(KERNO_TAG_ID tag);
     bool HasOptionalEnd(const Run* run);
     bool IsTransparent(const Run* run);

@@ -107,11 +107,6 @@ void HTMLParserContext::RemoveProp(Run* run, std::int64_t key)
     TranslatedValueList::Remove(run->m_props, key);
 }
 
-bool HTMLParserContext::HasProp(const Run* run, std::int64_t key) const
-{
-    return run->HasProperty(key);
-}
-
 inline std::uint32_t HTMLParserContext::TagFlags(KERNO_TAG_ID tag)
 {
     ValidTagInfo scratch;
