@@ -226,6 +226,7 @@ private:
     void Discard(Run* run);
     void MarkRewritten(int warning, std::u16string_view a = {}, std::u16string_view b = {});
     bool FlushTextBuffer();
+    bool LinkAllowedText(Run* run);
     void SettleAbandonedStartTag();
     void DemoteUnclosedElements();
     void SetProp(Run* run, std::int64_t key, std::u16string_view value);
