@@ -175,7 +175,7 @@ public:
     int InsertImpliedParent(const ValidTagInfo& record);
     int AppendRun(Run* run);
     Run* FindOpenHrefAnchor(Run* run);
-    int UnwindTag(KERNO_TAG_ID tag, const std::u16string& written, const std::u16string& trailer);
+    int UnwindTag(KERNO_TAG_ID tag, std::u16string_view written, std::u16string_view trailer);
     int CloseTo(Run* obj, int* reason, bool isEndTag, bool mayDefer, Run** awaited);
     Run* CloseCurrent(int kind, bool warn);
     void DemoteToInvalid(Run* e, int reason);
@@ -226,11 +226,12 @@ private:
     void Discard(Run* run);
     void MarkRewritten(int warning, std::u16string_view a = {}, std::u16string_view b = {});
     bool FlushTextBuffer();
+    bool LinkAllowedText(Run* run);
     void SettleAbandonedStartTag();
     void DemoteUnclosedElements();
     void SetProp(Run* run, std::int64_t key, std::u16string_view value);
     void RemoveProp(Run* run, std::int64_t key);
-    bool HasProp(const Run* run, std::int64_t key) const;
+    bool HasProp(const Run* run, std::int64_t key) const { return run->HasProperty(key); }
     std::uint32_t TagFlags(KERNO_TAG_ID tag);
     bool HasOptionalEnd(const Run* run);
     bool IsTransparent(const Run* run);
@@ -244,12 +245,18 @@ private:
     void ResetCheckerAt(Run* list);
     void MoveChildrenAfter(Run* e);
     void CollapseCheck(Run* run);
-    void ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, const std::u16string& written,
-                          const std::u16string& trailer);
+    void ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, std::u16string_view written, std::u16string_view trailer);
+    void ReplaceEndTagMarks(Run* e, KERNO_TAG_ID tag, std::u16string_view written,
+                            std::u16string_view trailer);
     void RecordWrittenName(Run* run, KERNO_TAG_ID tag, std::u16string_view written, std::int64_t key);
     Run* ShallowCopy(Run* run);
     bool ReopenCopies(std::vector<Run*>& copies);
-    void RunQueueIfAny();
+    // Inline: asked before most texts are written out, and the queue is seldom used.
+    void RunQueueIfAny()
+    {
+        if (!m_queue.empty() && !m_queueRunning)
+            FlushDeferred(nullptr);
+    }
     void UnwindDeferred(const DeferredRecord& rec);
     bool QueueWaits() const { return !m_awaited.empty(); }
     void QueueRun(Run* run);

@@ -658,6 +658,16 @@ bool HTMLParserContext::FlushTextBuffer()
     return ok;
 }
 
+// InsertRun's first step for a text, without its questions about elements: a text allowed where
+// it stands, with no queue waiting, is only linked there. Inline in its callers below.
+inline bool HTMLParserContext::LinkAllowedText(Run* run)
+{
+    if (xmlSyntax || QueueWaits() || !m_checker->IsChildAllowed(GetRunContentTagId(run)))
+        return false;
+    RunList::AppendChild(m_insertion, run);
+    return true;
+}
+
 BOOL HTMLParserContext::FlushText()
 {
     // Most tags follow no text: nothing to write out.
@@ -704,11 +714,7 @@ BOOL HTMLParserContext::FlushText()
         return 1;
     }
     RunQueueIfAny();
-    // InsertRun's first step for a text, without its questions about elements: a text allowed
-    // where it stands, with no queue waiting, is only linked there.
-    if (!xmlSyntax && !QueueWaits() && m_checker->IsChildAllowed(GetRunContentTagId(run)))
-        RunList::AppendChild(m_insertion, run);
-    else if (!InsertRun(run, 1) && !run->m_parent)
+    if (!LinkAllowedText(run) && !InsertRun(run, 1) && !run->m_parent)
         m_factory.FreeRun(run);
     m_flushing = false;
     return 1;
@@ -726,7 +732,7 @@ BOOL HTMLParserContext::AddEntityText(const char16_t* text, const char16_t* enti
         return 0;
     SetRecurringProp(run, attrid::TEXT_ENTITY_NAME, entitySource ? entitySource : u"");
     run->m_tagId = kTextEntity;
-    int placed = InsertRun(run, 1);
+    int placed = LinkAllowedText(run) ? 1 : InsertRun(run, 1);
     if (!placed && !run->m_parent)
         m_factory.FreeRun(run);
     if (!placed)

@@ -107,11 +107,6 @@ void HTMLParserContext::RemoveProp(Run* run, std::int64_t key)
     TranslatedValueList::Remove(run->m_props, key);
 }
 
-bool HTMLParserContext::HasProp(const Run* run, std::int64_t key) const
-{
-    return run->HasProperty(key);
-}
-
 inline std::uint32_t HTMLParserContext::TagFlags(KERNO_TAG_ID tag)
 {
     ValidTagInfo scratch;
@@ -283,7 +278,7 @@ Run* HTMLParserContext::MakeImpliedRun(KERNO_TAG_ID tag)
         return nullptr;
     NoteMadeRun(run);
     SetRecurringProp(run, attrid::OMIT_START_TAG, u"1");
-    SetProp(run, attrid::OMIT_END_TAG, u"1");
+    SetRecurringProp(run, attrid::OMIT_END_TAG, u"1");
     if (m_xmlDummyBody)
         SetProp(run, kXmlDummyTag, u"1");
     return run;
@@ -796,7 +791,7 @@ Run* HTMLParserContext::CloseCurrent(int kind, bool warn)
             else if (e->GetTagId() == tagid::P && settings.fixInvalidNesting)
                 m_rewritten = true;
             else
-                SetProp(e, attrid::OMIT_END_TAG, u"1");
+                SetRecurringProp(e, attrid::OMIT_END_TAG, u"1"); // the held "1", not interned again
         }
     }
     else if (e->HasProperty(attrid::OMIT_END_TAG)) // inline: asked at every end tag
@@ -1257,26 +1252,24 @@ BOOL HTMLParserContext::BeginEndTag(const char16_t* name)
 
 BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
 {
-    // Most end tags have no trailer: the empty string is then made without a copy.
-    std::u16string t;
-    if (trailer && *trailer)
-        t.assign(trailer);
+    // The name and trailer are read where they are: nothing below changes them, and the names
+    // are cleared once the tag is closed.
+    const std::u16string_view t = trailer ? trailer : u"";
     m_endCutShort = m_tokenizer && m_tokenizer->endTagCutShort;
     if (m_hasPendingEnd && !m_pendingEndName.empty())
     {
         KERNO_TAG_ID tag = EndTagId(m_pendingEndName);
-        std::u16string written =
-            std::move(m_pendingEndWritten.empty() ? m_pendingEndName : m_pendingEndWritten);
+        m_hasPendingEnd = false;
+        UnwindTag(tag, m_pendingEndWritten.empty() ? m_pendingEndName : m_pendingEndWritten, t);
         m_pendingEndName.clear();
         m_pendingEndWritten.clear();
-        m_hasPendingEnd = false;
-        UnwindTag(tag, written, t);
     }
     else
     {
         m_hasPendingEnd = false;
         m_pendingEndName.clear();
-        InsertInvalidMarkupRun(u"</" + t + (m_endCutShort ? u"" : u">"), 7, nullptr, 0, nullptr);
+        InsertInvalidMarkupRun(u"</" + std::u16string(t) + (m_endCutShort ? u"" : u">"), 7, nullptr, 0,
+                               nullptr);
         m_pendingEndWritten.clear();
     }
     m_endCutShort = false;
@@ -1286,7 +1279,8 @@ BOOL HTMLParserContext::EndEndTag(const char16_t* trailer)
 inline KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
 {
     // Length, first and last unit tell a page's few end tags apart; the spelling is compared.
-    const std::size_t hash = name.size() * 961 + name.front() * 31u + name.back();
+    // (The factors keep the common one-letter and table tags in slots of their own.)
+    const std::size_t hash = name.size() * 65 + name.front() * 31u + name.back() * 5u;
     EndNameSlot& slot = m_endNames[hash % std::size(m_endNames)];
     if (slot.tag != 0 && SameUnits(slot.name, name))
         return slot.tag;
@@ -1427,20 +1421,34 @@ inline bool HTMLParserContext::HasEndTagMark(Run* e, std::int64_t unclosedKey)
     return false;
 }
 
-void HTMLParserContext::ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, const std::u16string& written,
-                                         const std::u16string& trailer)
+namespace
+{
+inline std::int64_t UnclosedEndTagKey()
+{
+    static const std::int64_t key =
+        static_cast<std::int64_t>(LookupAttrId(u"zvunclosed_end_tag", false, true));
+    return key;
+}
+} // namespace
+
+// Inline in UnwindTag, its only caller: usually a plain end tag closes an element that carries
+// none of the marks, and only its written name is recorded.
+inline void HTMLParserContext::ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, std::u16string_view written,
+                                                std::u16string_view trailer)
+{
+    // One look at the list then stands for the removals, each of which would walk it to find nothing.
+    if (!m_endCutShort && trailer.empty() && !HasEndTagMark(e, UnclosedEndTagKey()))
+        RecordWrittenName(e, tag, written, attrid::ORIG_END_TAG_NAME);
+    else
+        ReplaceEndTagMarks(e, tag, written, trailer);
+}
+
+void HTMLParserContext::ReplaceEndTagMarks(Run* e, KERNO_TAG_ID tag, std::u16string_view written,
+                                           std::u16string_view trailer)
 {
     // The marks describe the end tag that closes the element now; one an earlier end tag left
     // (moved into the text when content followed it) must not be written with this one.
-    static const std::int64_t unclosedKey =
-        static_cast<std::int64_t>(LookupAttrId(u"zvunclosed_end_tag", false, true));
-    // Usually a plain end tag closes an element that carries none of the marks: one look at the
-    // list then stands for the removals, each of which would walk it to find nothing.
-    if (!m_endCutShort && trailer.empty() && !HasEndTagMark(e, unclosedKey))
-    {
-        RecordWrittenName(e, tag, written, attrid::ORIG_END_TAG_NAME);
-        return;
-    }
+    const std::int64_t unclosedKey = UnclosedEndTagKey();
     RemoveProp(e, attrid::OMIT_END_TAG);
     RemoveProp(e, attrid::ORIG_END_TAG_NAME);
     RecordWrittenName(e, tag, written, attrid::ORIG_END_TAG_NAME);
@@ -1454,8 +1462,7 @@ void HTMLParserContext::ApplyEndTagMarks(Run* e, KERNO_TAG_ID tag, const std::u1
         RemoveProp(e, attrid::END_TAG_TRAILER);
 }
 
-int HTMLParserContext::UnwindTag(KERNO_TAG_ID tag, const std::u16string& written,
-                                 const std::u16string& trailer)
+int HTMLParserContext::UnwindTag(KERNO_TAG_ID tag, std::u16string_view written, std::u16string_view trailer)
 {
     int reason = 0;
     bool reasonGiven = false;
@@ -1557,7 +1564,8 @@ int HTMLParserContext::UnwindTag(KERNO_TAG_ID tag, const std::u16string& written
                 ApplyEndTagMarks(element, tag, written, trailer);
                 SetProp(element, kKeepEndTag, u"1");
                 RemoveProp(element, attrid::OMIT_END_TAG);
-                MarkRewritten(9313, u"<" + written + u">", u"</" + written + u">");
+                const std::u16string name(written);
+                MarkRewritten(9313, u"<" + name + u">", u"</" + name + u">");
                 return 1;
             }
         }
@@ -1596,7 +1604,8 @@ int HTMLParserContext::UnwindTag(KERNO_TAG_ID tag, const std::u16string& written
             return 1;
     }
     // 6.
-    m_lastInvalidEnd = InsertInvalidEndTag(tag, written.c_str(), trailer, reason, nullptr);
+    m_lastInvalidEnd =
+        InsertInvalidEndTag(tag, std::u16string(written).c_str(), std::u16string(trailer), reason, nullptr);
     return 1;
 }
 
@@ -1750,12 +1759,6 @@ void HTMLParserContext::UnwindDeferred(const DeferredRecord& rec)
     m_endCutShort = rec.cutShort;
     UnwindTag(rec.tag, rec.written, rec.trailer);
     m_endCutShort = saved;
-}
-
-void HTMLParserContext::RunQueueIfAny()
-{
-    if (!m_queue.empty() && !m_queueRunning)
-        FlushDeferred(nullptr);
 }
 
 void HTMLParserContext::QueueRun(Run* run)

@@ -219,6 +219,17 @@ bool NestingChecker::HoldsUncounted(const IdSlots& list, std::int64_t id)
     return id != kFree && std::find(list.slots.begin(), list.slots.end(), id) != list.slots.end();
 }
 
+// As the slots would answer: merging skips free marks, and a free mark is never held.
+bool NestingChecker::HoldsDeferred(const std::int64_t* source, std::int64_t id)
+{
+    if (id == kFree)
+        return false;
+    for (const std::int64_t* p = source; *p != -1; ++p)
+        if (*p == id)
+            return true;
+    return false;
+}
+
 inline void NestingChecker::PushAllowEntries(const ValidTagInfo& record)
 {
     if (record.reallowed)
@@ -248,6 +259,7 @@ void NestingChecker::Clear()
         list->firstFree = 0;
         list->taken = 0;
         list->whole = nullptr;
+        list->deferred = nullptr;
     }
     m_allow.clear();
     m_open.clear();
@@ -422,7 +434,8 @@ bool NestingChecker::FindImpliedTag(std::int64_t t, ValidTagInfo* out, std::uint
     if (m_table.IsPassThrough(static_cast<KERNO_TAG_ID>(t)))
         return false;
     // The taken slots in order; the walk ends with the last of them.
-    auto takenIds = [](const IdSlots& list, std::vector<std::int64_t>& out) {
+    auto takenIds = [](IdSlots& list, std::vector<std::int64_t>& out) {
+        Settle(list);
         out.clear();
         for (auto it = list.slots.begin(); it != list.slots.end() && out.size() < list.taken; ++it)
             if (*it != kFree)

@@ -89,6 +89,10 @@ private:
         // The list merged alone into the empty set, its ids in the first slots in order, while
         // nothing else has changed the set.
         const std::int64_t* whole = nullptr;
+        // A list merged into the empty set and not yet copied into the slots: the set holds
+        // exactly its ids. Most such lists (SCRIPT's many exclusions) are taken out again before
+        // anything else changes the set, and meanwhile only membership is asked.
+        const std::int64_t* deferred = nullptr;
     };
 
     // A remembered implied-tag search: the answer depends only on what the key holds, since
@@ -117,20 +121,47 @@ private:
     // Most records have no such lists: those calls end here.
     static bool Merge(IdSlots& target, const std::int64_t* source)
     {
-        return !source || *source == -1 || MergeList(target, source);
+        if (!source || *source == -1)
+            return true;
+        if (target.taken == 0 && !target.deferred)
+        {
+            target.deferred = source;
+            return true;
+        }
+        return Settle(target) && MergeList(target, source);
     }
     static void Unmerge(IdSlots& target, const std::int64_t* source)
     {
-        if (source && *source != -1)
-            UnmergeList(target, source);
+        if (!source || *source == -1)
+            return;
+        // The set held just this list: it is empty again, as taking the list out would leave it.
+        if (target.deferred == source)
+        {
+            target.deferred = nullptr;
+            return;
+        }
+        Settle(target);
+        UnmergeList(target, source);
+    }
+    // Copies a deferred list into the slots, where the other steps expect the set.
+    static bool Settle(IdSlots& target)
+    {
+        if (!target.deferred)
+            return true;
+        const std::int64_t* source = target.deferred;
+        target.deferred = nullptr;
+        return MergeList(target, source);
     }
     static bool MergeList(IdSlots& target, const std::int64_t* source);
     static void UnmergeList(IdSlots& target, const std::int64_t* source);
     static void ReleaseFirst(IdSlots& target, std::size_t n);
     static bool Holds(const IdSlots& list, std::int64_t id)
     {
+        if (list.deferred)
+            return HoldsDeferred(list.deferred, id);
         return id >= 0 && id < IdSlots::kCounted ? list.counts[id] != 0 : HoldsUncounted(list, id);
     }
+    static bool HoldsDeferred(const std::int64_t* source, std::int64_t id);
     static bool HoldsUncounted(const IdSlots& list, std::int64_t id);
     void PushAllowEntries(const ValidTagInfo& record);
     void PopAllowEntries(const ValidTagInfo& record);

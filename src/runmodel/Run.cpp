@@ -831,31 +831,13 @@ Run* RunList::InsertFirstChild(RunList* list, Run* run)
     return run;
 }
 
-namespace
-{
 // Out of line, so that appending a run with no adjacency to test saves no registers.
-[[gnu::noinline]] Run* AppendTestingAdjacency(RunList* list, Run* run)
+[[gnu::noinline]] Run* RunList::AppendTestingAdjacency(RunList* list, Run* run)
 {
     bool before = AdjacencyBeforeLink(run);
     list->m_children.PushBack(run);
     run->m_parent = list;
     FinishLink(run, before);
-    return run;
-}
-} // namespace
-
-Run* RunList::AppendChild(RunList* list, Run* run)
-{
-    if (!list || !run || run->m_parent)
-        return nullptr;
-    // Only text with the formatter mark may change an adjacency: for every other run
-    // AdjacencyBeforeLink marks it and answers no, as FinishLink then does.
-    if (run->m_kind == kRunText && (run->m_flags & kRunFlagFormatter1))
-        return AppendTestingAdjacency(list, run);
-    if (run->m_kind != kRunText)
-        run->m_flags |= kRunFlagWhiteSpaceChanged;
-    list->m_children.PushBack(run);
-    run->m_parent = list;
     return run;
 }
 

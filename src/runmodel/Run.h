@@ -498,7 +498,27 @@ public:
     static bool IsEmpty(const RunList* list) { return Run::GetFirstChild(list) == nullptr; }
     static bool HasOnlyWhiteSpace(const RunList* list);
     static void SwapChildren(Run* a, Run* b);
+
+private:
+    // AppendChild's way for a text whose linking may change an adjacency.
+    static Run* AppendTestingAdjacency(RunList* list, Run* run);
 };
+
+// Inline: the parser appends nearly every run it makes.
+inline Run* RunList::AppendChild(RunList* list, Run* run)
+{
+    if (!list || !run || run->m_parent)
+        return nullptr;
+    // Only text with the formatter mark may change an adjacency: for every other run
+    // AdjacencyBeforeLink marks it and answers no, as FinishLink then does.
+    if (run->m_kind == kRunText && (run->m_flags & kRunFlagFormatter1))
+        return AppendTestingAdjacency(list, run);
+    if (run->m_kind != kRunText)
+        run->m_flags |= kRunFlagWhiteSpaceChanged;
+    list->m_children.PushBack(run);
+    run->m_parent = list;
+    return run;
+}
 
 class RunTag : public RunList
 {
