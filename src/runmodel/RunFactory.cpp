@@ -154,6 +154,17 @@ RunText* RunFactory::CreateText(const char16_t* text)
 
 RunText* RunFactory::CreateTextOfLength(const char16_t* chars, std::int64_t count)
 {
+    // Most of a page's texts fit inside the run: taking one makes no call then, and the common
+    // path saves no registers.
+    if (!chars || count <= 0 || count >= RunText::kInlineUnits)
+        return CreateTextWithBuffer(chars, count);
+    ZV_MAKE_RUN(RunText, kSlotText, nullptr, nullptr, true)
+    run->TakeFirstText(chars, count);
+    return run;
+}
+
+RunText* RunFactory::CreateTextWithBuffer(const char16_t* chars, std::int64_t count)
+{
     ZV_MAKE_RUN(RunText, kSlotText, nullptr, nullptr, true)
     run->TakeFirstText(chars, count);
     return run;
@@ -199,6 +210,17 @@ RunList* RunFactory::CreateList(RunKind kind, std::uint16_t tagId, const AttrLis
 }
 
 RunTag* RunFactory::CreateTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props)
+{
+    // The parser makes its tags with no lists: then the constructor makes no call, and the common
+    // path saves no registers.
+    if (attrs || props)
+        return CreateTagWithLists(tagId, attrs, props);
+    ZV_MAKE_RUN(RunTag, kSlotTag, tagId, nullptr, nullptr, true)
+    return run;
+}
+
+RunTag* RunFactory::CreateTagWithLists(std::uint16_t tagId, const AttrList* attrs,
+                                       const TranslatedValueList* props)
 {
     ZV_MAKE_RUN(RunTag, kSlotTag, tagId, attrs, props, true)
     return run;
