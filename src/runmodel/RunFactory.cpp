@@ -179,6 +179,16 @@ RunDirective* RunFactory::CreateDirective()
 RunEmptyTag* RunFactory::CreateEmptyTag(std::uint16_t tagId, const AttrList* attrs,
                                         const TranslatedValueList* props, bool trailer)
 {
+    // As for tags: the parser's empty tags come with no lists and no trailer.
+    if (attrs || props || trailer)
+        return CreateEmptyTagWithLists(tagId, attrs, props, trailer);
+    ZV_MAKE_RUN(RunEmptyTag, kSlotEmptyTag, tagId, nullptr, nullptr, true)
+    return run;
+}
+
+RunEmptyTag* RunFactory::CreateEmptyTagWithLists(std::uint16_t tagId, const AttrList* attrs,
+                                                 const TranslatedValueList* props, bool trailer)
+{
     ZV_MAKE_RUN(RunEmptyTag, kSlotEmptyTag, tagId, attrs, props, true)
     if (trailer)
         SetTranslatedValueString(run->m_props, attrid::START_TAG_TRAILER, u" /");
@@ -429,6 +439,11 @@ HRESULT RunFactory::FreeChildren(Run* l)
         {
             // Without extras an empty tag has no toggle group to release either.
             RecycleAs(static_cast<RunEmptyTag*>(c), kSlotEmptyTag);
+        }
+        else if (!c->m_extras && c->m_kind == kRunDirective && !static_cast<RunDirective*>(c)->m_ownedRun)
+        {
+            // A comment or other directive that owns no run: all FreeOne would do is recycle it.
+            RecycleAs(static_cast<RunDirective*>(c), kSlotDirective);
         }
         else
         {
