@@ -154,6 +154,17 @@ RunText* RunFactory::CreateText(const char16_t* text)
 
 RunText* RunFactory::CreateTextOfLength(const char16_t* chars, std::int64_t count)
 {
+    // Most of a page's texts fit inside the run: taking one makes no call then, and the common
+    // path saves no registers.
+    if (!chars || count <= 0 || count >= RunText::kInlineUnits)
+        return CreateTextWithBuffer(chars, count);
+    ZV_MAKE_RUN(RunText, kSlotText, nullptr, nullptr, true)
+    run->TakeFirstText(chars, count);
+    return run;
+}
+
+RunText* RunFactory::CreateTextWithBuffer(const char16_t* chars, std::int64_t count)
+{
     ZV_MAKE_RUN(RunText, kSlotText, nullptr, nullptr, true)
     run->TakeFirstText(chars, count);
     return run;
@@ -167,6 +178,16 @@ RunDirective* RunFactory::CreateDirective()
 
 RunEmptyTag* RunFactory::CreateEmptyTag(std::uint16_t tagId, const AttrList* attrs,
                                         const TranslatedValueList* props, bool trailer)
+{
+    // As for tags: the parser's empty tags come with no lists and no trailer.
+    if (attrs || props || trailer)
+        return CreateEmptyTagWithLists(tagId, attrs, props, trailer);
+    ZV_MAKE_RUN(RunEmptyTag, kSlotEmptyTag, tagId, nullptr, nullptr, true)
+    return run;
+}
+
+RunEmptyTag* RunFactory::CreateEmptyTagWithLists(std::uint16_t tagId, const AttrList* attrs,
+                                                 const TranslatedValueList* props, bool trailer)
 {
     ZV_MAKE_RUN(RunEmptyTag, kSlotEmptyTag, tagId, attrs, props, true)
     if (trailer)
@@ -199,6 +220,17 @@ RunList* RunFactory::CreateList(RunKind kind, std::uint16_t tagId, const AttrLis
 }
 
 RunTag* RunFactory::CreateTag(std::uint16_t tagId, const AttrList* attrs, const TranslatedValueList* props)
+{
+    // The parser makes its tags with no lists: then the constructor makes no call, and the common
+    // path saves no registers.
+    if (attrs || props)
+        return CreateTagWithLists(tagId, attrs, props);
+    ZV_MAKE_RUN(RunTag, kSlotTag, tagId, nullptr, nullptr, true)
+    return run;
+}
+
+RunTag* RunFactory::CreateTagWithLists(std::uint16_t tagId, const AttrList* attrs,
+                                       const TranslatedValueList* props)
 {
     ZV_MAKE_RUN(RunTag, kSlotTag, tagId, attrs, props, true)
     return run;
@@ -407,6 +439,11 @@ HRESULT RunFactory::FreeChildren(Run* l)
         {
             // Without extras an empty tag has no toggle group to release either.
             RecycleAs(static_cast<RunEmptyTag*>(c), kSlotEmptyTag);
+        }
+        else if (!c->m_extras && c->m_kind == kRunDirective && !static_cast<RunDirective*>(c)->m_ownedRun)
+        {
+            // A comment or other directive that owns no run: all FreeOne would do is recycle it.
+            RecycleAs(static_cast<RunDirective*>(c), kSlotDirective);
         }
         else
         {

@@ -102,6 +102,13 @@ private:
     void Recycle(Run* run);
     template <class C> void RecycleAs(C* run, Slot slot);
     Run* CloneOne(Run* source, bool withContent);
+    // The makers' rare cases, out of line: a text that needs a buffer of its own, a tag made
+    // with lists to copy or a trailer to set.
+    [[gnu::noinline]] RunText* CreateTextWithBuffer(const char16_t* chars, std::int64_t count);
+    [[gnu::noinline]] RunEmptyTag* CreateEmptyTagWithLists(std::uint16_t tagId, const AttrList* attrs,
+                                                           const TranslatedValueList* props, bool trailer);
+    [[gnu::noinline]] RunTag* CreateTagWithLists(std::uint16_t tagId, const AttrList* attrs,
+                                                 const TranslatedValueList* props);
     HRESULT FreeOne(Run* run, bool markNeighbours);
 
     BlockPool m_pool;

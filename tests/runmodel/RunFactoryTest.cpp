@@ -282,3 +282,51 @@ TEST_F(RunFactoryTest, FreeingATreeFreesRenderSubDocumentsOfTagAndTextRuns)
     // Three texts of the page and two of each sub-document.
     EXPECT_EQ(factory.CountRecycled(kRunText), textsBefore + 7);
 }
+
+TEST_F(RunFactoryTest, FreeingATreeShowsARunFreedTheGeneralWayFirstInItsListAndAncestors)
+{
+    // Plain runs are recycled without being unlinked one by one; a run that takes the general way
+    // must still find itself, and every list above it, first in its list, as one-by-one unlinking
+    // leaves them, with the runs after it still there.
+    Build("DIV(\"a\" B(\"b\") \"c\") P(\"d\" !e! \"f\")");
+    ::Run* div = ::Run::GetFirstChild(&root);
+    ::Run* p = ::Run::GetNextSibling(div);
+    struct Seen
+    {
+        bool called = false;
+        bool firstInLists = false;
+        std::u16string next;
+    };
+    Seen seen[2];
+    auto check = [](RunObject* object, void* context, void*) {
+        auto* s = static_cast<Seen*>(context);
+        s->called = true;
+        s->firstInLists = true;
+        for (::Run* r = object; r->m_parent; r = r->m_parent)
+            s->firstInLists = s->firstInLists && ::Run::PlainFirstChild(r->m_parent) == r;
+        ::Run* next = ::Run::PlainNextSibling(object);
+        s->next = next && next->m_kind == kRunText
+                      ? std::u16string(static_cast<RunText*>(next)->GetTextView())
+                      : u"-";
+    };
+    ::Run* anchors[2] = {::Run::GetNextSibling(::Run::GetFirstChild(div)), ::Run::GetLastChild(p)};
+    int i = 0;
+    for (::Run* anchor : anchors)
+    {
+        RunObject* object = factory.CreateObject(tagid::LIBITEM, nullptr, nullptr);
+        object->m_objectData = object;
+        object->m_callbackContext = &seen[i++];
+        object->m_releaseCallback = check;
+        ::Run::InsertAfter(object, anchor);
+    }
+    factory.FreeChildren(&root);
+    EXPECT_EQ(::Run::GetFirstChild(&root), nullptr);
+    for (int k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(seen[k].called);
+        EXPECT_TRUE(seen[k].firstInLists);
+    }
+    EXPECT_EQ(seen[0].next, u"c");
+    EXPECT_EQ(seen[1].next, u"-") << "the last run of its list has nothing after it";
+}
