@@ -72,6 +72,8 @@ public:
     {
         return *reinterpret_cast<const std::size_t*>(static_cast<const char*>(p) - 16);
     }
+    // The other 8 bytes in front are the owner's, for a word it wants beside the memory.
+    static void* SizedSpare(void* p) { return static_cast<char*>(p) - 8; }
     void Destroy();
 
     const std::u16string& GetName() const { return m_name; }
