@@ -108,6 +108,19 @@ struct AtomTable::Impl
 
     std::vector<Slot> slots = std::vector<Slot>(8192);
     std::size_t live = 0;
+    // Erasures waiting for the slot line asked for when their atom died: a dying tree releases
+    // its atoms in a stream, and erasing each at once would wait on a miss each. Their slots
+    // still point at freed texts, so every lookup first finishes the waiting erasures; nothing
+    // else reads the slots or reuses an index.
+    struct PendingErase
+    {
+        std::uint32_t index;
+        std::uint32_t hash;
+    };
+    static constexpr unsigned kPending = 16;
+    unsigned pendingHead = 0;
+    unsigned pendingCount = 0;
+    PendingErase pending[kPending];
     // Freed entry indexes, the last freed reused first: its entry is the likeliest still cached.
     std::vector<std::uint32_t> freeList;
 
@@ -220,10 +233,34 @@ struct AtomTable::Impl
         slots[i] = Slot{0, 0, nullptr};
     }
 
+    void DeferErase(std::uint32_t index, std::uint32_t hash)
+    {
+        // The home slot's line and the next one, which the shift after the erased slot reads.
+        const std::size_t mask = slots.size() - 1;
+        __builtin_prefetch(&slots[hash & mask], 1);
+        __builtin_prefetch(&slots[(((hash & mask) | 3) + 1) & mask], 1);
+        if (pendingCount == kPending)
+        {
+            Erase(pending[pendingHead].index, pending[pendingHead].hash);
+            pending[pendingHead] = {index, hash};
+            pendingHead = (pendingHead + 1) % kPending;
+            return;
+        }
+        pending[(pendingHead + pendingCount) % kPending] = {index, hash};
+        ++pendingCount;
+    }
+
+    [[gnu::noinline]] void ErasePending()
+    {
+        for (; pendingCount; --pendingCount, pendingHead = (pendingHead + 1) % kPending)
+            Erase(pending[pendingHead].index, pending[pendingHead].hash);
+    }
+
     void Clear()
     {
         std::fill(slots.begin(), slots.end(), Slot{0, 0, nullptr});
         live = 0;
+        pendingHead = pendingCount = 0;
         freeList.clear();
     }
 };
@@ -248,6 +285,8 @@ std::int64_t AtomTable::Intern(AtomTable& t, const char16_t* text)
 std::int64_t AtomTable::Intern(AtomTable& t, std::u16string_view text)
 {
     Impl& impl = *t.m_impl;
+    if (impl.pendingCount)
+        impl.ErasePending();
     if (text.size() > 0xFFFFFFFEu)
         return kNoAtom;
     const std::uint32_t hash = Impl::Hash(text);
@@ -350,7 +389,7 @@ void AtomTable::ReleaseLastReference(std::int64_t index)
     if (e->count == 1)
     {
         if (e->text)
-            m_impl->Erase(index, Impl::HashOfText(e->text));
+            m_impl->DeferErase(static_cast<std::uint32_t>(index), Impl::HashOfText(e->text));
         GetRunAttrPool().FreeSized(e->text);
         e->text = nullptr;
         e->count = 0;
