@@ -354,7 +354,9 @@ std::int64_t AtomTable::Intern(AtomTable& t, std::u16string_view text)
     ValueString& e = t.m_entries[index];
     e.text = copy;
     e.count += 1;
-    if ((impl.live + 1) * 4 > impl.slots.size() * 3)
+    // At most half full: runs of taken slots stay short, and so do the scans of a new text
+    // and the shifts of an erasure, each of which reads to the end of its run.
+    if ((impl.live + 1) * 2 > impl.slots.size())
     {
         impl.Grow();
         slot = impl.Find(text, hash, found);
