@@ -91,7 +91,8 @@ bool NameStartsWithNoCase(const char16_t* name, std::u16string_view prefix)
 // ---- AtomTable -------------------------------------------------------------
 
 // Open addressing over the entry indexes: a lookup touches one slot array and, on a hash
-// match, the entry's text; nothing is allocated per atom beyond the text itself.
+// match, the entry's text; nothing is allocated per atom beyond the text itself. Erasing shifts
+// the slots that follow back, so no erased slots linger to lengthen later probes.
 struct AtomTable::Impl
 {
     // 16 bytes, four to a cache line. The text's length is read from its pooled block only when
@@ -99,18 +100,36 @@ struct AtomTable::Impl
     struct Slot
     {
         std::uint32_t hash;
-        std::uint32_t index;  // entry index + 1; 0 empty, kTombstone erased
+        std::uint32_t index;  // entry index + 1; 0 empty
         const char16_t* text; // the entry's text, so a lookup skips the entry array
     };
-    static constexpr std::uint32_t kTombstone = 0xFFFFFFFFu;
     // Makes the entry of a text not in the table; slot is where Find said it would go.
     static std::int64_t AddNew(AtomTable& t, std::u16string_view text, std::uint32_t hash, Slot* slot);
 
     std::vector<Slot> slots = std::vector<Slot>(8192);
-    std::vector<std::uint32_t> hashes; // hash by entry index, so erasing needs no text
     std::size_t live = 0;
-    std::size_t tombstones = 0;
-    std::deque<std::int64_t> freeList;
+    // Erasures waiting for the slot line asked for when their atom died: a dying tree releases
+    // its atoms in a stream, and erasing each at once would wait on a miss each. Their slots
+    // still point at freed texts, so every lookup first finishes the waiting erasures; nothing
+    // else reads the slots or reuses an index.
+    struct PendingErase
+    {
+        std::uint32_t index;
+        std::uint32_t hash;
+    };
+    static constexpr unsigned kPending = 16;
+    unsigned pendingHead = 0;
+    unsigned pendingCount = 0;
+    PendingErase pending[kPending];
+    // Freed entry indexes, the last freed reused first: its entry is the likeliest still cached.
+    std::vector<std::uint32_t> freeList;
+
+    // A text's hash is kept in the spare word of its pooled block, which a release reads anyway
+    // to free it, so erasing costs no further line.
+    static std::uint32_t& HashOfText(const char16_t* text)
+    {
+        return *reinterpret_cast<std::uint32_t*>(BlockPool::SizedSpare(const_cast<char16_t*>(text)));
+    }
 
     static std::uint32_t Hash(std::u16string_view text)
     {
@@ -149,25 +168,17 @@ struct AtomTable::Impl
         return true;
     }
 
-    // The slot holding the text, or the free slot where it would go (preferring the first
-    // tombstone passed).
+    // The slot holding the text, or the empty slot where it would go.
     Slot* Find(std::u16string_view text, std::uint32_t hash, bool& found)
     {
         const std::size_t mask = slots.size() - 1;
-        Slot* reuse = nullptr;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask)
         {
             Slot& s = slots[i];
             if (s.index == 0)
             {
                 found = false;
-                return reuse ? reuse : &s;
-            }
-            if (s.index == kTombstone)
-            {
-                if (!reuse)
-                    reuse = &s;
-                continue;
+                return &s;
             }
             if (s.hash == hash && BlockPool::SizedSize(s.text) == sizeof(char16_t) * (text.size() + 1))
             {
@@ -182,16 +193,12 @@ struct AtomTable::Impl
 
     void Grow()
     {
-        std::size_t size = slots.size();
-        if ((live + 1) * 4 > size * 3)
-            size *= 2;
-        std::vector<Slot> old(size);
+        std::vector<Slot> old(slots.size() * 2);
         old.swap(slots);
-        tombstones = 0;
         const std::size_t mask = slots.size() - 1;
         for (const Slot& s : old)
         {
-            if (s.index == 0 || s.index == kTombstone)
+            if (s.index == 0)
                 continue;
             std::size_t i = s.hash & mask;
             while (slots[i].index != 0)
@@ -200,27 +207,60 @@ struct AtomTable::Impl
         }
     }
 
-    void Erase(std::int64_t index)
+    void Erase(std::int64_t index, std::uint32_t hash)
     {
         const std::uint32_t wanted = static_cast<std::uint32_t>(index) + 1;
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = hashes[static_cast<std::size_t>(index)] & mask; slots[i].index != 0;
-             i = (i + 1) & mask)
+        std::size_t i = hash & mask;
+        while (slots[i].index != wanted)
         {
-            if (slots[i].index == wanted)
-            {
-                slots[i].index = kTombstone;
-                --live;
-                ++tombstones;
+            if (slots[i].index == 0)
                 return;
+            i = (i + 1) & mask;
+        }
+        --live;
+        // Backward shift: a later slot of the run moves into the hole unless its home lies
+        // cyclically after the hole, where a lookup would no longer reach it.
+        for (std::size_t j = (i + 1) & mask; slots[j].index != 0; j = (j + 1) & mask)
+        {
+            const std::size_t home = slots[j].hash & mask;
+            if (((j - home) & mask) >= ((j - i) & mask))
+            {
+                slots[i] = slots[j];
+                i = j;
             }
         }
+        slots[i] = Slot{0, 0, nullptr};
+    }
+
+    void DeferErase(std::uint32_t index, std::uint32_t hash)
+    {
+        // The home slot's line and the next one, which the shift after the erased slot reads.
+        const std::size_t mask = slots.size() - 1;
+        __builtin_prefetch(&slots[hash & mask], 1);
+        __builtin_prefetch(&slots[(((hash & mask) | 3) + 1) & mask], 1);
+        if (pendingCount == kPending)
+        {
+            Erase(pending[pendingHead].index, pending[pendingHead].hash);
+            pending[pendingHead] = {index, hash};
+            pendingHead = (pendingHead + 1) % kPending;
+            return;
+        }
+        pending[(pendingHead + pendingCount) % kPending] = {index, hash};
+        ++pendingCount;
+    }
+
+    [[gnu::noinline]] void ErasePending()
+    {
+        for (; pendingCount; --pendingCount, pendingHead = (pendingHead + 1) % kPending)
+            Erase(pending[pendingHead].index, pending[pendingHead].hash);
     }
 
     void Clear()
     {
         std::fill(slots.begin(), slots.end(), Slot{0, 0, nullptr});
-        live = tombstones = 0;
+        live = 0;
+        pendingHead = pendingCount = 0;
         freeList.clear();
     }
 };
@@ -245,6 +285,8 @@ std::int64_t AtomTable::Intern(AtomTable& t, const char16_t* text)
 std::int64_t AtomTable::Intern(AtomTable& t, std::u16string_view text)
 {
     Impl& impl = *t.m_impl;
+    if (impl.pendingCount)
+        impl.ErasePending();
     if (text.size() > 0xFFFFFFFEu)
         return kNoAtom;
     const std::uint32_t hash = Impl::Hash(text);
@@ -268,8 +310,8 @@ std::int64_t AtomTable::Intern(AtomTable& t, std::u16string_view text)
     bool fromEnd = false;
     if (!impl.freeList.empty())
     {
-        index = impl.freeList.front();
-        impl.freeList.pop_front();
+        index = impl.freeList.back();
+        impl.freeList.pop_back();
     }
     else if (t.m_used != t.m_capacity)
     {
@@ -302,25 +344,23 @@ std::int64_t AtomTable::Intern(AtomTable& t, std::u16string_view text)
     if (!copy)
     {
         if (!fromEnd)
-            impl.freeList.push_front(index);
+            impl.freeList.push_back(static_cast<std::uint32_t>(index));
         return kNoAtom;
     }
     if (!text.empty())
         std::memcpy(copy, text.data(), sizeof(char16_t) * text.size());
     copy[text.size()] = 0;
+    Impl::HashOfText(copy) = hash;
     ValueString& e = t.m_entries[index];
     e.text = copy;
     e.count += 1;
-    if (impl.hashes.size() < static_cast<std::size_t>(t.m_capacity))
-        impl.hashes.resize(static_cast<std::size_t>(t.m_capacity));
-    impl.hashes[static_cast<std::size_t>(index)] = hash;
-    if ((impl.live + impl.tombstones + 1) * 4 > impl.slots.size() * 3)
+    // At most half full: runs of taken slots stay short, and so do the scans of a new text
+    // and the shifts of an erasure, each of which reads to the end of its run.
+    if ((impl.live + 1) * 2 > impl.slots.size())
     {
         impl.Grow();
         slot = impl.Find(text, hash, found);
     }
-    if (slot->index == Impl::kTombstone)
-        --impl.tombstones;
     *slot = {hash, static_cast<std::uint32_t>(index) + 1, copy};
     ++impl.live;
     if (fromEnd)
@@ -351,11 +391,11 @@ void AtomTable::ReleaseLastReference(std::int64_t index)
     if (e->count == 1)
     {
         if (e->text)
-            m_impl->Erase(index);
+            m_impl->DeferErase(static_cast<std::uint32_t>(index), Impl::HashOfText(e->text));
         GetRunAttrPool().FreeSized(e->text);
         e->text = nullptr;
         e->count = 0;
-        m_impl->freeList.push_back(index);
+        m_impl->freeList.push_back(static_cast<std::uint32_t>(index));
         return;
     }
     --e->count;

@@ -1,6 +1,8 @@
 #include "runmodel/BlockPool.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 namespace
@@ -160,6 +162,14 @@ BlockPool::BlockDesc* BlockPool::FindBlock(const void* p) const
     // Frees come in runs from one block (a tree dying in order), so the last answer is tried first.
     if (m_lastFound && cp >= m_lastFound->start && cp < m_lastFound->end)
         return m_lastFound;
+    // A released block's descriptor has an empty range and a reused one its new block's, so a
+    // remembered answer is right whenever the pointer lies in its range.
+    BlockDesc*& remembered = m_foundByAddress[(reinterpret_cast<std::uintptr_t>(cp) >> 16) % kFoundSlots];
+    if (remembered && cp >= remembered->start && cp < remembered->end)
+    {
+        m_lastFound = remembered;
+        return remembered;
+    }
     // The first block starting at or below the pointer is the only one that can hold it.
     auto it = m_byAddress.lower_bound(cp);
     if (it == m_byAddress.end())
@@ -167,7 +177,7 @@ BlockPool::BlockDesc* BlockPool::FindBlock(const void* p) const
     BlockDesc* b = it->second;
     if (cp >= b->start && cp < b->end)
     {
-        m_lastFound = b;
+        m_lastFound = remembered = b;
         return b;
     }
     return nullptr;
@@ -259,6 +269,7 @@ void BlockPool::Destroy()
         std::free(static_cast<BlockDesc*>(n)->start);
     m_byAddress.clear();
     m_lastFound = nullptr;
+    std::fill(std::begin(m_foundByAddress), std::end(m_foundByAddress), nullptr);
     m_freeDescs = nullptr;
     while (m_descChunks)
     {

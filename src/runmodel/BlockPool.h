@@ -72,6 +72,8 @@ public:
     {
         return *reinterpret_cast<const std::size_t*>(static_cast<const char*>(p) - 16);
     }
+    // The other 8 bytes in front are the owner's, for a word it wants beside the memory.
+    static void* SizedSpare(void* p) { return static_cast<char*>(p) - 8; }
     void Destroy();
 
     const std::u16string& GetName() const { return m_name; }
@@ -116,6 +118,10 @@ private:
     // Blocks by start address, so finding the block of a freed pointer does not walk the list.
     std::map<const char*, BlockDesc*, std::greater<const char*>> m_byAddress;
     mutable BlockDesc* m_lastFound = nullptr;
+    // Recent answers by 64 KB of address: frees scattered over many blocks (atom texts) mostly
+    // skip the tree's walk of misses. An entry is checked against its block's range before use.
+    static constexpr std::size_t kFoundSlots = 512;
+    mutable BlockDesc* m_foundByAddress[kFoundSlots] = {};
 };
 
 // The process-wide pools: text buffers of text runs, attribute blocks, and the

@@ -41,6 +41,50 @@ TEST(AtomTableTest, InternReleaseAndReuse)
     EXPECT_EQ(AtomTable::Intern(table, nullptr), kNoAtom);
 }
 
+TEST(AtomTableTest, TextsReleasedInAStreamAreFoundAgainAsNewAtoms)
+{
+    // More releases than wait for their slots at once, then lookups of the same texts: none
+    // may meet a dead atom's slot.
+    AtomTable table(1);
+    const std::int64_t kept = AtomTable::Intern(table, u"kept");
+    std::vector<std::u16string> texts;
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 40; ++i)
+    {
+        texts.push_back(u"dying-" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                        std::u16string(static_cast<std::size_t>(i / 26 + 1), u'z'));
+        ids.push_back(AtomTable::Intern(table, texts.back()));
+    }
+    for (std::size_t n : {std::size_t(1), std::size_t(40)})
+    {
+        SCOPED_TRACE(n);
+        for (std::size_t i = 0; i < n; ++i)
+            table.ReleaseIndex(ids[i] - table.GetBaseId());
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            ids[i] = AtomTable::Intern(table, texts[i]);
+            EXPECT_EQ(table.RefCountOf(ids[i]), 1);
+            EXPECT_EQ(std::u16string(table.EntryAt(ids[i] - table.GetBaseId())->text), texts[i]);
+        }
+        EXPECT_EQ(AtomTable::Intern(table, u"kept"), kept);
+        table.ReleaseIndex(kept - table.GetBaseId());
+    }
+    EXPECT_EQ(table.GetUsed(), 41) << "the released entries were reused";
+
+    // Another table's atom of the same text may take the freed text's memory, spelled alike.
+    AtomTable other(2);
+    const std::int64_t first = AtomTable::Intern(other, u"first"); // its entries are made now
+    const std::int64_t gone = AtomTable::Intern(table, u"shared-text");
+    table.ReleaseIndex(gone - table.GetBaseId());
+    const std::int64_t elsewhere = AtomTable::Intern(other, u"shared-text");
+    const std::int64_t again = AtomTable::Intern(table, u"shared-text");
+    ASSERT_NE(table.EntryAt(again - table.GetBaseId())->text, nullptr);
+    EXPECT_EQ(std::u16string(table.EntryAt(again - table.GetBaseId())->text), u"shared-text");
+    EXPECT_EQ(table.RefCountOf(again), 1);
+    other.ReleaseIndex(elsewhere - other.GetBaseId());
+    other.ReleaseIndex(first - other.GetBaseId());
+}
+
 TEST(AtomTableTest, TextsWithNulsAreAtomsOfTheirOwn)
 {
     AtomTable table(1);

@@ -4,6 +4,8 @@
 #include "runmodel/RunPosition.h"
 #include "runmodel/ValidRunPtr.h"
 
+#include <vector>
+
 class RunFactoryTest : public zvtest::RunTreeTest
 {
 };
@@ -93,6 +95,38 @@ TEST(BlockPoolTest, NearlyFullBlockLeavesTheFront)
     EXPECT_TRUE(pool.IsBlockAtFront(e));
     EXPECT_TRUE(pool.IsBlockAtBack(a));
     EXPECT_EQ(pool.FreeBytesOfBlockHolding(a), 80);
+}
+
+TEST(BlockPoolTest, FindsTheBlocksOfPointersSpreadOverManyBlocksAsBlocksComeAndGo)
+{
+    // Each request takes a block of its own, so every lookup below lands in another block.
+    BlockPool pool(u"test", 0x10000, 0xC000);
+    constexpr std::size_t kSize = 0xC000;
+    std::vector<void*> held;
+    for (int i = 0; i < 64; ++i)
+        held.push_back(pool.Alloc(kSize));
+    std::vector<void*> released;
+    for (std::size_t i = 0; i < held.size(); i += 2)
+    {
+        EXPECT_TRUE(pool.Contains(held[i], kSize));
+        EXPECT_TRUE(pool.Free(held[i], kSize));
+        released.push_back(held[i]);
+    }
+    for (void* p : released)
+        EXPECT_FALSE(pool.Contains(p, 1)) << "a released block is no longer found";
+    // New blocks take the released blocks' descriptors.
+    std::vector<void*> fresh;
+    for (int i = 0; i < 32; ++i)
+        fresh.push_back(pool.Alloc(kSize));
+    for (std::size_t i = 1; i < held.size(); i += 2)
+        EXPECT_EQ(pool.FreeBytesOfBlockHolding(held[i]), 0x10000 - static_cast<long long>(kSize));
+    for (void* p : fresh)
+        EXPECT_TRUE(pool.Contains(p, kSize));
+    for (std::size_t i = 1; i < held.size(); i += 2)
+        EXPECT_TRUE(pool.Free(held[i], kSize));
+    for (void* p : fresh)
+        EXPECT_TRUE(pool.Free(p, kSize));
+    EXPECT_EQ(pool.CountBlocks(), 0u);
 }
 
 TEST_F(RunFactoryTest, CreatesRunsOfEachKind)
