@@ -53,7 +53,7 @@ void ReleasePropertyAtom(std::int64_t atom)
         RunPropertyAtomTable().ReleaseIndex(IndexOf(atom));
 }
 
-std::int64_t AddRefPropertyAtom(std::int64_t atom)
+[[gnu::always_inline]] inline std::int64_t AddRefPropertyAtom(std::int64_t atom)
 {
     if (atom == kNoAtom)
         return kNoAtom;
@@ -1040,11 +1040,12 @@ namespace
 {
 // The allocating and general cases of TranslatedValueList::Set, out of line so that the common
 // store into a free pair of a parsed run's list makes no call and saves no registers.
-[[gnu::noinline]] bool StartPropertyList(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+[[gnu::always_inline]] inline bool MakeFirstPair(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
 {
     // Most runs that get a property get a second one (a tag's written start and end
     // names): room for two at once saves growing the list for the second.
-    PairEntry* list = AllocPairArray(3);
+    // AllocPairArray(3), without its call.
+    auto* list = static_cast<PairEntry*>(GetTagItemPool().AllocSized(3 * sizeof(PairEntry)));
     if (!list)
         return false;
     list[0] = {key, atom};
@@ -1052,6 +1053,11 @@ namespace
     list[2] = {kPairEnd, 0};
     h.list = list;
     return true;
+}
+
+[[gnu::noinline]] bool StartPropertyList(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+{
+    return MakeFirstPair(h, key, atom);
 }
 
 [[gnu::noinline]] bool AppendToFullList(TranslatedValueList& h, PairEntry* end, std::int64_t key,
@@ -1140,6 +1146,20 @@ bool SetTranslatedValueAtom(TranslatedValueList& h, std::int64_t key, std::int64
     if (AddRefPropertyAtom(atom) == kNoAtom)
         return false;
     if (SetPairAtom(h, key, atom))
+        return true;
+    ReleasePropertyAtom(atom);
+    return false;
+}
+
+bool StartTranslatedValueList(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+{
+    if (h.list)
+        return SetTranslatedValueAtom(h, key, atom);
+    // SetTranslatedValueAtom's steps for an empty list, the refusals tested before the reference
+    // is added rather than after.
+    if (atom == kNoAtom || key < 0 || AddRefPropertyAtom(atom) == kNoAtom)
+        return false;
+    if (MakeFirstPair(h, key, atom))
         return true;
     ReleasePropertyAtom(atom);
     return false;

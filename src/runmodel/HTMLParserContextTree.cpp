@@ -1309,7 +1309,9 @@ inline void HTMLParserContext::SetPropHeld(Run* run, std::int64_t key, std::u16s
         heldAtom = InternTranslatedValue(value);
         heldText = value;
     }
-    if (heldAtom == kNoAtom || !SetTranslatedValueAtom(run->m_props, key, heldAtom))
+    // A run just made (most stores here) has no list to search.
+    if (heldAtom == kNoAtom || !(run->m_props.list ? SetTranslatedValueAtom(run->m_props, key, heldAtom)
+                                                   : StartTranslatedValueList(run->m_props, key, heldAtom)))
         SetProp(run, key, value);
 }
 
