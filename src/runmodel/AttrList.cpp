@@ -1064,15 +1064,19 @@ namespace
                                         std::int64_t atom)
 {
     // What PairList::GetFreePair does to a full list of live pairs: a copy with spare room.
+    // The pool's calls are taken in place of AllocPairArray's and PairList::Free's, and the few
+    // live pairs copied one by one.
     const std::int64_t live = end - h.list;
-    PairEntry* copy = AllocPairArray(live + kGrowthSpare + 1);
+    BlockPool& pool = GetTagItemPool();
+    auto* copy = static_cast<PairEntry*>(pool.AllocSized(sizeof(PairEntry) * (live + kGrowthSpare + 1)));
     if (!copy)
         return false;
-    std::memcpy(copy, h.list, sizeof(PairEntry) * static_cast<std::size_t>(live));
+    for (std::int64_t i = 0; i < live; ++i)
+        copy[i] = h.list[i];
     for (std::int64_t i = 0; i < kGrowthSpare; ++i)
         copy[live + i] = {kPairFree, 0};
     copy[live + kGrowthSpare] = {kPairEnd, 0};
-    PairList::Free(h.list);
+    pool.FreeSized(h.list);
     h.list = copy;
     copy[live] = {key, atom};
     return true;

@@ -313,7 +313,6 @@ private:
     Run* m_body = nullptr;
     Run* m_html = nullptr;
     Run* m_pending = nullptr;
-    ValidTagInfo m_pendingInfo;
     ValidTagInfo m_scratchInfo;
     bool m_rawTag = false;
     std::u16string m_rawBuffer;

@@ -262,15 +262,16 @@ BOOL HTMLParserContext::BeginStartTag(const char16_t* name)
     m_rawBuffer.clear();
     m_rawQuote = 0;
     const ValidTagInfo* info = m_table.GetTagInfo(tag, &m_scratchInfo);
-    m_pendingInfo = info ? *info : ValidTagInfo{};
-    const std::uint32_t flags = m_pendingInfo.flags;
+    const std::uint32_t flags = info ? info->flags : 0;
     if ((flags & tagflag::Empty) || ((flags & tagflag::PassThrough) && !(flags & tagflag::FromTagLibrary)))
         m_pending = m_factory.CreateEmptyTag(static_cast<std::uint16_t>(tag), nullptr, nullptr, false);
     else
         m_pending = m_factory.CreateTag(static_cast<std::uint16_t>(tag), nullptr, nullptr);
     if (!m_pending)
         return 0;
-    NoteMadeRun(m_pending);
+    // Only tables and library items are noted.
+    if (m_pending->m_tagId == tagid::TABLE || m_pending->m_tagId == tagid::LIBITEM)
+        NoteMadeRun(m_pending);
     const std::u16string_view written = n;
     // Only a name starting "gq" is asked for again (InServerExpressionContext, by the same
     // test): others are not copied.
