@@ -358,7 +358,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
         return 0;
     const char16_t* valueText = value ? value : u"";
     const std::u16string_view val = valueText;
-    std::int64_t id = LookupAttrIdNoCase(name ? name : valueText, true);
+    std::int64_t id = static_cast<std::int64_t>(LookupAttrId(name ? name : valueText, false, true));
     const bool translated =
         name && (name[0] | 0x20) == u'l' && NameStartsWithNoCase(name, u"lxTranslatedValue"sv);
     if (!m_rawTag && id > 0 && !translated && m_pending->m_attrs.block &&
@@ -406,14 +406,16 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     };
     bool recorded = sourceText != nullptr;
     const std::u16string_view src = sourceText ? sourceText : u"";
-    if (recorded && name)
+    if (recorded && name && !(tagFormatFlags & 0x20) && src.size() >= 3 && src[0] == u' ')
     {
         // A source of exactly ' name="' in the profile's spelling says nothing the writer would
-        // not write itself.
-        const std::u16string_view written = name;
-        if (!(tagFormatFlags & 0x20) && src.size() == written.size() + 3 && src[0] == u' ' &&
-            src.substr(1, written.size()) == written && src.substr(written.size() + 1) == u"=\""sv)
+        // not write itself. The name is compared in place, measured as far as the source spells it.
+        std::size_t n = 0;
+        while (n + 1 < src.size() && name[n] && src[n + 1] == name[n])
+            ++n;
+        if (!name[n] && src.size() == n + 3 && src[n + 1] == u'=' && src[n + 2] == u'"')
         {
+            const std::u16string_view written(name, n);
             const std::u16string& c = canonicalName();
             if (c == written || ((options & kFixedAttrCase) && EqualsNoCase(c, written)))
                 recorded = false;
