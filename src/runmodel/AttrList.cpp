@@ -945,7 +945,7 @@ std::int64_t FindAttrSource(std::int64_t attrId, std::int64_t def, const AttrTri
 namespace
 {
 // SetAttributeText, inline for SetString, which the parser calls for every attribute.
-bool SetValueText(AttrList& h, std::int64_t attrId, std::u16string_view text)
+[[gnu::always_inline]] inline bool SetValueText(AttrList& h, std::int64_t attrId, std::u16string_view text)
 {
     std::int64_t atom = AtomTable::Intern(AttrValueAtomTable(), text);
     if (SetTriple(h, attrId, atom, kNoAtom))

@@ -409,16 +409,21 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     if (recorded && name && !(tagFormatFlags & 0x20) && src.size() >= 3 && src[0] == u' ')
     {
         // A source of exactly ' name="' in the profile's spelling says nothing the writer would
-        // not write itself. The name is compared in place, measured as far as the source spells it.
-        std::size_t n = 0;
-        while (n + 1 < src.size() && name[n] && src[n + 1] == name[n])
-            ++n;
-        if (!name[n] && src.size() == n + 3 && src[n + 1] == u'=' && src[n + 2] == u'"')
+        // not write itself. The name is compared in place: the source tells its length, and a
+        // shorter name stops the comparison at its terminator.
+        const std::size_t n = src.size() - 3;
+        if (src[n + 1] == u'=' && src[n + 2] == u'"')
         {
-            const std::u16string_view written(name, n);
-            const std::u16string& c = canonicalName();
-            if (c == written || ((options & kFixedAttrCase) && EqualsNoCase(c, written)))
-                recorded = false;
+            std::size_t i = 0;
+            while (i < n && src[i + 1] == name[i])
+                ++i;
+            if (i == n && !name[n])
+            {
+                const std::u16string_view written(name, n);
+                const std::u16string& c = canonicalName();
+                if (c == written || ((options & kFixedAttrCase) && EqualsNoCase(c, written)))
+                    recorded = false;
+            }
         }
     }
     std::u16string_view stored = val;
