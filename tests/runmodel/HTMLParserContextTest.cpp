@@ -325,6 +325,8 @@ TEST_F(HTMLParserContextTest, AttributesKeepTheirSourceAsWritten)
         {"a value-less attribute between valued ones",
          "<input checked=\"checked\"><input CHECKED><input checked=\"checked\">"},
         {"two attributes alternating", "<a href=\"x\" title=\"t\">a</a><a title='t' HREF=\"y\">b</a>"},
+        {"the profile's spelling beside near ones", "<p CLASS=\"a\" ID=\"b\">x</p><p CLAS=\"c\" CLASSX=\"d\" "
+                                                    "class=\"e\">y</p><p CLASS =\"f\" ID=\"\">z</p>"},
     };
     for (int pass = 0; pass < 2; ++pass)
         for (const Case& c : cases)
