@@ -226,7 +226,13 @@ private:
     void Discard(Run* run);
     void MarkRewritten(int warning, std::u16string_view a = {}, std::u16string_view b = {});
     bool FlushTextBuffer();
-    void SettleAbandonedStartTag();
+    // A start tag the tokenizer gave up on while repairs keep it still goes into the tree. Inline:
+    // every tag, text and entity asks first.
+    void SettleAbandonedStartTag()
+    {
+        if (m_pending && !m_inCloseStart)
+            CloseStartTag(u"", 0, 0);
+    }
     void DemoteUnclosedElements();
     void SetProp(Run* run, std::int64_t key, std::u16string_view value);
     void RemoveProp(Run* run, std::int64_t key);

@@ -246,13 +246,6 @@ void HTMLParserContext::SwitchCodePage(int codePage)
 
 // ---- start tags -------------------------------------------------------------------------
 
-void HTMLParserContext::SettleAbandonedStartTag()
-{
-    // A start tag the tokenizer gave up on while repairs keep it still goes into the tree.
-    if (m_pending && !m_inCloseStart)
-        CloseStartTag(u"", 0, 0);
-}
-
 BOOL HTMLParserContext::BeginStartTag(const char16_t* name)
 {
     SettleAbandonedStartTag();
