@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -1383,7 +1384,9 @@ void HTMLParserContext::RecordAttrSource(Run* run, std::int64_t id, std::u16stri
         return;
     }
     AttrSpelling& entry = AttrSpellingOf(static_cast<KERNO_ATTR_ID>(id));
-    if (entry.sourceAtom == kNoAtom || !SameUnits(entry.source, source))
+    // Sources run longer than names: compared as bytes rather than unit by unit.
+    if (entry.sourceAtom == kNoAtom || entry.source.size() != source.size() ||
+        std::memcmp(entry.source.data(), source.data(), source.size() * sizeof(char16_t)) != 0)
     {
         ReleaseTranslatedValueAtom(entry.sourceAtom);
         entry.sourceAtom = InternTranslatedValue(source);
