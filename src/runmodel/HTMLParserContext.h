@@ -283,9 +283,10 @@ private:
     // The profile's spelling of a tag, asked once per tag and pass.
     CanonicalName& CanonicalTagName(KERNO_TAG_ID tag);
     void ReleaseWrittenNameAtoms();
-    // Stores value under key through an atom held with its text, interning only when it changes.
+    // Stores value under key through an atom held with its text, interning only when it changes
+    // (valueHeld: the caller found the text held).
     void SetPropHeld(Run* run, std::int64_t key, std::u16string_view value, std::u16string& heldText,
-                     std::int64_t& heldAtom);
+                     std::int64_t& heldAtom, bool valueHeld = false);
     // The same for values that recur all through a page (entity sources, markers).
     void SetRecurringProp(Run* run, std::int64_t key, std::u16string_view value);
 

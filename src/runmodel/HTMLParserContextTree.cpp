@@ -1302,9 +1302,9 @@ inline KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
 
 // Inline: a written tag name is stored through it on most tags.
 inline void HTMLParserContext::SetPropHeld(Run* run, std::int64_t key, std::u16string_view value,
-                                           std::u16string& heldText, std::int64_t& heldAtom)
+                                           std::u16string& heldText, std::int64_t& heldAtom, bool valueHeld)
 {
-    if (heldAtom == kNoAtom || !SameUnits(heldText, value))
+    if (!valueHeld && (heldAtom == kNoAtom || !SameUnits(heldText, value)))
     {
         ReleaseTranslatedValueAtom(heldAtom);
         heldAtom = InternTranslatedValue(value);
@@ -1320,12 +1320,17 @@ void HTMLParserContext::RecordWrittenName(Run* run, KERNO_TAG_ID tag, std::u16st
                                           std::int64_t key)
 {
     // A built-in tag's entry, once asked, without the call.
-    CanonicalName& canonical = tag < m_canonicalTags.size() && m_canonicalTags[tag].known
-                                   ? m_canonicalTags[tag]
-                                   : CanonicalTagName(tag);
-    if (!(canonical.flags & 0x20) && ((m_options & kFixedTagCase) || SameUnits(written, canonical.name)))
+    const bool asked = tag < m_canonicalTags.size() && m_canonicalTags[tag].known;
+    CanonicalName& canonical = asked ? m_canonicalTags[tag] : CanonicalTagName(tag);
+    // A name written as the one a built-in tag's entry holds was recorded when it was held, and
+    // the test below answers the same for it all through a pass: it is stored without the test.
+    // (Other tags share one entry, whose spelling and flags change with the tag; a built-in one
+    // not asked before holds nothing yet.)
+    const bool held = asked && canonical.writtenAtom != kNoAtom && SameUnits(written, canonical.written);
+    if (!held && !(canonical.flags & 0x20) &&
+        ((m_options & kFixedTagCase) || SameUnits(written, canonical.name)))
         return;
-    SetPropHeld(run, key, written, canonical.written, canonical.writtenAtom);
+    SetPropHeld(run, key, written, canonical.written, canonical.writtenAtom, held);
 }
 
 void HTMLParserContext::SetRecurringProp(Run* run, std::int64_t key, std::u16string_view value)
