@@ -402,19 +402,20 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     if (recorded && name && !(tagFormatFlags & 0x20) && src.size() >= 3 && src[0] == u' ')
     {
         // A source of exactly ' name="' in the profile's spelling says nothing the writer would
-        // not write itself. The name is compared in place: the source tells its length, and a
-        // shorter name stops the comparison at its terminator.
+        // not write itself. The source tells the name's length; the profile's spelling is
+        // compared with the source's first, and the name, in place, only when they agree (a
+        // shorter name stops the comparison at its terminator).
         const std::size_t n = src.size() - 3;
+        const std::u16string_view spelled = src.substr(1, n);
         if (src[n + 1] == u'=' && src[n + 2] == u'"')
         {
-            std::size_t i = 0;
-            while (i < n && src[i + 1] == name[i])
-                ++i;
-            if (i == n && !name[n])
+            const std::u16string& c = canonicalName();
+            if (c == spelled || ((options & kFixedAttrCase) && EqualsNoCase(c, spelled)))
             {
-                const std::u16string_view written(name, n);
-                const std::u16string& c = canonicalName();
-                if (c == written || ((options & kFixedAttrCase) && EqualsNoCase(c, written)))
+                std::size_t i = 0;
+                while (i < n && spelled[i] == name[i])
+                    ++i;
+                if (i == n && !name[n])
                     recorded = false;
             }
         }
