@@ -385,7 +385,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     // Entries already asked this pass are read without the call.
     const KERNO_TAG_ID pendingTag = m_pending->GetTagId();
     const std::uint32_t tagFormatFlags =
-        pendingTag < m_canonicalTags.size() && m_canonicalTags[pendingTag].known
+        pendingTag < kBuiltInTagCount && !m_canonicalTags.empty() && m_canonicalTags[pendingTag].known
             ? m_canonicalTags[pendingTag].flags
             : CanonicalTagName(pendingTag).flags;
     unsigned options = m_options;

@@ -1319,8 +1319,9 @@ inline void HTMLParserContext::SetPropHeld(Run* run, std::int64_t key, std::u16s
 void HTMLParserContext::RecordWrittenName(Run* run, KERNO_TAG_ID tag, std::u16string_view written,
                                           std::int64_t key)
 {
-    // A built-in tag's entry, once asked, without the call.
-    const bool asked = tag < m_canonicalTags.size() && m_canonicalTags[tag].known;
+    // A built-in tag's entry, once asked, without the call. The entries are made all at once
+    // (CanonicalTagName): there are none or one for every built-in tag.
+    const bool asked = tag < kBuiltInTagCount && !m_canonicalTags.empty() && m_canonicalTags[tag].known;
     CanonicalName& canonical = asked ? m_canonicalTags[tag] : CanonicalTagName(tag);
     // A name written as the one a built-in tag's entry holds was recorded when it was held, and
     // the test below answers the same for it all through a pass: it is stored without the test.
