@@ -53,7 +53,7 @@ void ReleasePropertyAtom(std::int64_t atom)
         RunPropertyAtomTable().ReleaseIndex(IndexOf(atom));
 }
 
-std::int64_t AddRefPropertyAtom(std::int64_t atom)
+[[gnu::always_inline]] inline std::int64_t AddRefPropertyAtom(std::int64_t atom)
 {
     if (atom == kNoAtom)
         return kNoAtom;
@@ -985,7 +985,7 @@ std::int64_t FindAttrSource(std::int64_t attrId, std::int64_t def, const AttrTri
 namespace
 {
 // SetAttributeText, inline for SetString, which the parser calls for every attribute.
-bool SetValueText(AttrList& h, std::int64_t attrId, std::u16string_view text)
+[[gnu::always_inline]] inline bool SetValueText(AttrList& h, std::int64_t attrId, std::u16string_view text)
 {
     std::int64_t atom = AtomTable::Intern(AttrValueAtomTable(), text);
     if (SetTriple(h, attrId, atom, kNoAtom))
@@ -1080,11 +1080,12 @@ namespace
 {
 // The allocating and general cases of TranslatedValueList::Set, out of line so that the common
 // store into a free pair of a parsed run's list makes no call and saves no registers.
-[[gnu::noinline]] bool StartPropertyList(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+[[gnu::always_inline]] inline bool MakeFirstPair(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
 {
     // Most runs that get a property get a second one (a tag's written start and end
     // names): room for two at once saves growing the list for the second.
-    PairEntry* list = AllocPairArray(3);
+    // AllocPairArray(3), without its call.
+    auto* list = static_cast<PairEntry*>(GetTagItemPool().AllocSized(3 * sizeof(PairEntry)));
     if (!list)
         return false;
     list[0] = {key, atom};
@@ -1094,19 +1095,28 @@ namespace
     return true;
 }
 
+[[gnu::noinline]] bool StartPropertyList(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+{
+    return MakeFirstPair(h, key, atom);
+}
+
 [[gnu::noinline]] bool AppendToFullList(TranslatedValueList& h, PairEntry* end, std::int64_t key,
                                         std::int64_t atom)
 {
     // What PairList::GetFreePair does to a full list of live pairs: a copy with spare room.
+    // The pool's calls are taken in place of AllocPairArray's and PairList::Free's, and the few
+    // live pairs copied one by one.
     const std::int64_t live = end - h.list;
-    PairEntry* copy = AllocPairArray(live + kGrowthSpare + 1);
+    BlockPool& pool = GetTagItemPool();
+    auto* copy = static_cast<PairEntry*>(pool.AllocSized(sizeof(PairEntry) * (live + kGrowthSpare + 1)));
     if (!copy)
         return false;
-    std::memcpy(copy, h.list, sizeof(PairEntry) * static_cast<std::size_t>(live));
+    for (std::int64_t i = 0; i < live; ++i)
+        copy[i] = h.list[i];
     for (std::int64_t i = 0; i < kGrowthSpare; ++i)
         copy[live + i] = {kPairFree, 0};
     copy[live + kGrowthSpare] = {kPairEnd, 0};
-    PairList::Free(h.list);
+    pool.FreeSized(h.list);
     h.list = copy;
     copy[live] = {key, atom};
     return true;
@@ -1180,6 +1190,20 @@ bool SetTranslatedValueAtom(TranslatedValueList& h, std::int64_t key, std::int64
     if (AddRefPropertyAtom(atom) == kNoAtom)
         return false;
     if (SetPairAtom(h, key, atom))
+        return true;
+    ReleasePropertyAtom(atom);
+    return false;
+}
+
+bool StartTranslatedValueList(TranslatedValueList& h, std::int64_t key, std::int64_t atom)
+{
+    if (h.list)
+        return SetTranslatedValueAtom(h, key, atom);
+    // SetTranslatedValueAtom's steps for an empty list, the refusals tested before the reference
+    // is added rather than after.
+    if (atom == kNoAtom || key < 0 || AddRefPropertyAtom(atom) == kNoAtom)
+        return false;
+    if (MakeFirstPair(h, key, atom))
         return true;
     ReleasePropertyAtom(atom);
     return false;

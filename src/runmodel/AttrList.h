@@ -210,6 +210,9 @@ bool SetTranslatedValueString(TranslatedValueList& h, std::int64_t key, std::u16
 std::int64_t InternTranslatedValue(std::u16string_view text);
 void ReleaseTranslatedValueAtom(std::int64_t atom);
 bool SetTranslatedValueAtom(TranslatedValueList& h, std::int64_t key, std::int64_t atom);
+// SetTranslatedValueAtom for a list with no pairs yet (a run just made): the same list, made
+// without the search.
+bool StartTranslatedValueList(TranslatedValueList& h, std::int64_t key, std::int64_t atom);
 std::int64_t TranslatedAttrKey(const TranslatedValueList* h, std::int64_t attrId);
 inline bool SetTranslatedValueByName(TranslatedValueList& h, const char16_t* name, std::u16string_view text)
 {

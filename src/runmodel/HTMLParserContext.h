@@ -227,7 +227,13 @@ private:
     void MarkRewritten(int warning, std::u16string_view a = {}, std::u16string_view b = {});
     bool FlushTextBuffer();
     bool LinkAllowedText(Run* run);
-    void SettleAbandonedStartTag();
+    // A start tag the tokenizer gave up on while repairs keep it still goes into the tree. Inline:
+    // every tag, text and entity asks first.
+    void SettleAbandonedStartTag()
+    {
+        if (m_pending && !m_inCloseStart)
+            CloseStartTag(u"", 0, 0);
+    }
     void DemoteUnclosedElements();
     void SetProp(Run* run, std::int64_t key, std::u16string_view value);
     void RemoveProp(Run* run, std::int64_t key);
@@ -284,9 +290,10 @@ private:
     // The profile's spelling of a tag, asked once per tag and pass.
     CanonicalName& CanonicalTagName(KERNO_TAG_ID tag);
     void ReleaseWrittenNameAtoms();
-    // Stores value under key through an atom held with its text, interning only when it changes.
+    // Stores value under key through an atom held with its text, interning only when it changes
+    // (valueHeld: the caller found the text held).
     void SetPropHeld(Run* run, std::int64_t key, std::u16string_view value, std::u16string& heldText,
-                     std::int64_t& heldAtom);
+                     std::int64_t& heldAtom, bool valueHeld = false);
     // The same for values that recur all through a page (entity sources, markers).
     void SetRecurringProp(Run* run, std::int64_t key, std::u16string_view value);
 
@@ -320,7 +327,6 @@ private:
     Run* m_body = nullptr;
     Run* m_html = nullptr;
     Run* m_pending = nullptr;
-    ValidTagInfo m_pendingInfo;
     ValidTagInfo m_scratchInfo;
     bool m_rawTag = false;
     std::u16string m_rawBuffer;

@@ -246,13 +246,6 @@ void HTMLParserContext::SwitchCodePage(int codePage)
 
 // ---- start tags -------------------------------------------------------------------------
 
-void HTMLParserContext::SettleAbandonedStartTag()
-{
-    // A start tag the tokenizer gave up on while repairs keep it still goes into the tree.
-    if (m_pending && !m_inCloseStart)
-        CloseStartTag(u"", 0, 0);
-}
-
 BOOL HTMLParserContext::BeginStartTag(const char16_t* name)
 {
     SettleAbandonedStartTag();
@@ -262,15 +255,16 @@ BOOL HTMLParserContext::BeginStartTag(const char16_t* name)
     m_rawBuffer.clear();
     m_rawQuote = 0;
     const ValidTagInfo* info = m_table.GetTagInfo(tag, &m_scratchInfo);
-    m_pendingInfo = info ? *info : ValidTagInfo{};
-    const std::uint32_t flags = m_pendingInfo.flags;
+    const std::uint32_t flags = info ? info->flags : 0;
     if ((flags & tagflag::Empty) || ((flags & tagflag::PassThrough) && !(flags & tagflag::FromTagLibrary)))
         m_pending = m_factory.CreateEmptyTag(static_cast<std::uint16_t>(tag), nullptr, nullptr, false);
     else
         m_pending = m_factory.CreateTag(static_cast<std::uint16_t>(tag), nullptr, nullptr);
     if (!m_pending)
         return 0;
-    NoteMadeRun(m_pending);
+    // Only tables and library items are noted.
+    if (m_pending->m_tagId == tagid::TABLE || m_pending->m_tagId == tagid::LIBITEM)
+        NoteMadeRun(m_pending);
     const std::u16string_view written = n;
     // Only a name starting "gq" is asked for again (InServerExpressionContext, by the same
     // test): others are not copied.
@@ -357,7 +351,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
         return 0;
     const char16_t* valueText = value ? value : u"";
     const std::u16string_view val = valueText;
-    std::int64_t id = LookupAttrIdNoCase(name ? name : valueText, true);
+    std::int64_t id = static_cast<std::int64_t>(LookupAttrId(name ? name : valueText, false, true));
     const bool translated =
         name && (name[0] | 0x20) == u'l' && NameStartsWithNoCase(name, u"lxTranslatedValue"sv);
     if (!m_rawTag && id > 0 && !translated && m_pending->m_attrs.block &&
@@ -391,7 +385,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     // Entries already asked this pass are read without the call.
     const KERNO_TAG_ID pendingTag = m_pending->GetTagId();
     const std::uint32_t tagFormatFlags =
-        pendingTag < m_canonicalTags.size() && m_canonicalTags[pendingTag].known
+        pendingTag < kBuiltInTagCount && !m_canonicalTags.empty() && m_canonicalTags[pendingTag].known
             ? m_canonicalTags[pendingTag].flags
             : CanonicalTagName(pendingTag).flags;
     unsigned options = m_options;
@@ -405,17 +399,25 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     };
     bool recorded = sourceText != nullptr;
     const std::u16string_view src = sourceText ? sourceText : u"";
-    if (recorded && name)
+    if (recorded && name && !(tagFormatFlags & 0x20) && src.size() >= 3 && src[0] == u' ')
     {
         // A source of exactly ' name="' in the profile's spelling says nothing the writer would
-        // not write itself.
-        const std::u16string_view written = name;
-        if (!(tagFormatFlags & 0x20) && src.size() == written.size() + 3 && src[0] == u' ' &&
-            src.substr(1, written.size()) == written && src.substr(written.size() + 1) == u"=\""sv)
+        // not write itself. The source tells the name's length; the profile's spelling is
+        // compared with the source's first, and the name, in place, only when they agree (a
+        // shorter name stops the comparison at its terminator).
+        const std::size_t n = src.size() - 3;
+        const std::u16string_view spelled = src.substr(1, n);
+        if (src[n + 1] == u'=' && src[n + 2] == u'"')
         {
             const std::u16string& c = canonicalName();
-            if (c == written || ((options & kFixedAttrCase) && EqualsNoCase(c, written)))
-                recorded = false;
+            if (c == spelled || ((options & kFixedAttrCase) && EqualsNoCase(c, spelled)))
+            {
+                std::size_t i = 0;
+                while (i < n && spelled[i] == name[i])
+                    ++i;
+                if (i == n && !name[n])
+                    recorded = false;
+            }
         }
     }
     std::u16string_view stored = val;

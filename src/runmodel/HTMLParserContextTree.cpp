@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -1295,28 +1296,36 @@ inline KERNO_TAG_ID HTMLParserContext::EndTagId(const std::u16string& name)
 
 // Inline: a written tag name is stored through it on most tags.
 inline void HTMLParserContext::SetPropHeld(Run* run, std::int64_t key, std::u16string_view value,
-                                           std::u16string& heldText, std::int64_t& heldAtom)
+                                           std::u16string& heldText, std::int64_t& heldAtom, bool valueHeld)
 {
-    if (heldAtom == kNoAtom || !SameUnits(heldText, value))
+    if (!valueHeld && (heldAtom == kNoAtom || !SameUnits(heldText, value)))
     {
         ReleaseTranslatedValueAtom(heldAtom);
         heldAtom = InternTranslatedValue(value);
         heldText = value;
     }
-    if (heldAtom == kNoAtom || !SetTranslatedValueAtom(run->m_props, key, heldAtom))
+    // A run just made (most stores here) has no list to search.
+    if (heldAtom == kNoAtom || !(run->m_props.list ? SetTranslatedValueAtom(run->m_props, key, heldAtom)
+                                                   : StartTranslatedValueList(run->m_props, key, heldAtom)))
         SetProp(run, key, value);
 }
 
 void HTMLParserContext::RecordWrittenName(Run* run, KERNO_TAG_ID tag, std::u16string_view written,
                                           std::int64_t key)
 {
-    // A built-in tag's entry, once asked, without the call.
-    CanonicalName& canonical = tag < m_canonicalTags.size() && m_canonicalTags[tag].known
-                                   ? m_canonicalTags[tag]
-                                   : CanonicalTagName(tag);
-    if (!(canonical.flags & 0x20) && ((m_options & kFixedTagCase) || SameUnits(written, canonical.name)))
+    // A built-in tag's entry, once asked, without the call. The entries are made all at once
+    // (CanonicalTagName): there are none or one for every built-in tag.
+    const bool asked = tag < kBuiltInTagCount && !m_canonicalTags.empty() && m_canonicalTags[tag].known;
+    CanonicalName& canonical = asked ? m_canonicalTags[tag] : CanonicalTagName(tag);
+    // A name written as the one a built-in tag's entry holds was recorded when it was held, and
+    // the test below answers the same for it all through a pass: it is stored without the test.
+    // (Other tags share one entry, whose spelling and flags change with the tag; a built-in one
+    // not asked before holds nothing yet.)
+    const bool held = asked && canonical.writtenAtom != kNoAtom && SameUnits(written, canonical.written);
+    if (!held && !(canonical.flags & 0x20) &&
+        ((m_options & kFixedTagCase) || SameUnits(written, canonical.name)))
         return;
-    SetPropHeld(run, key, written, canonical.written, canonical.writtenAtom);
+    SetPropHeld(run, key, written, canonical.written, canonical.writtenAtom, held);
 }
 
 void HTMLParserContext::SetRecurringProp(Run* run, std::int64_t key, std::u16string_view value)
@@ -1375,7 +1384,9 @@ void HTMLParserContext::RecordAttrSource(Run* run, std::int64_t id, std::u16stri
         return;
     }
     AttrSpelling& entry = AttrSpellingOf(static_cast<KERNO_ATTR_ID>(id));
-    if (entry.sourceAtom == kNoAtom || !SameUnits(entry.source, source))
+    // Sources run longer than names: compared as bytes rather than unit by unit.
+    if (entry.sourceAtom == kNoAtom || entry.source.size() != source.size() ||
+        std::memcmp(entry.source.data(), source.data(), source.size() * sizeof(char16_t)) != 0)
     {
         ReleaseTranslatedValueAtom(entry.sourceAtom);
         entry.sourceAtom = InternTranslatedValue(source);

@@ -271,6 +271,50 @@ TEST(TranslatedValueListTest, SetAndRemoveKeepPairOrderThroughGrowthHolesAndMark
     PairList::Free(tail);
 }
 
+// The list a run just made gets in one step is the one the stores one by one leave: the same
+// pairs, the same free room (two pairs first, four more when full), the same references.
+TEST(TranslatedValueListTest, AListStartedInOneStepIsTheOneStoresMake)
+{
+    auto layout = [](const TranslatedValueList& h) {
+        std::vector<std::int64_t> out;
+        for (const PairEntry* p = h.list; p; ++p)
+        {
+            out.push_back(p->key);
+            if (p->key == kPairEnd)
+                break;
+        }
+        return out;
+    };
+    AtomTable& table = RunPropertyAtomTable();
+    const std::int64_t atom = InternTranslatedValue(u"held name");
+    const std::int32_t before = table.RefCountOf(atom);
+    TranslatedValueList started, stored;
+    ASSERT_TRUE(StartTranslatedValueList(started, 11, atom));
+    ASSERT_TRUE(SetTranslatedValueAtom(stored, 11, atom));
+    EXPECT_EQ(layout(started), (std::vector<std::int64_t>{11, kPairFree, kPairEnd}));
+    EXPECT_EQ(layout(started), layout(stored));
+    EXPECT_EQ(table.RefCountOf(atom), before + 2);
+    for (std::int64_t key : {12, 13})
+    {
+        ASSERT_TRUE(StartTranslatedValueList(started, key, atom)) << "a list already made takes the store";
+        ASSERT_TRUE(SetTranslatedValueAtom(stored, key, atom));
+    }
+    EXPECT_EQ(layout(started),
+              (std::vector<std::int64_t>{11, 12, 13, kPairFree, kPairFree, kPairFree, kPairEnd}));
+    EXPECT_EQ(layout(started), layout(stored));
+    EXPECT_EQ(table.RefCountOf(atom), before + 6);
+
+    TranslatedValueList refused;
+    EXPECT_FALSE(StartTranslatedValueList(refused, -5, atom));
+    EXPECT_FALSE(StartTranslatedValueList(refused, 11, kNoAtom));
+    EXPECT_EQ(refused.list, nullptr);
+    EXPECT_EQ(table.RefCountOf(atom), before + 6);
+    TranslatedValueList::Free(started);
+    TranslatedValueList::Free(stored);
+    EXPECT_EQ(table.RefCountOf(atom), before);
+    ReleaseTranslatedValueAtom(atom);
+}
+
 TEST(PairListTest, MarkersAndFreePairs)
 {
     PairEntry* list = AllocPairArray(6);

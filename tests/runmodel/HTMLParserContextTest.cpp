@@ -298,6 +298,9 @@ TEST_F(HTMLParserContextTest, EndTagsCloseTheirElementAsWritten)
         {"nested elements of one name", false, "<div><div>a</div ></DIV>", "HTML*~(BODY*~(DIV(DIV(\"a\"))))",
          nullptr},
         {"an unknown name", false, "<b>a</zzq></b>", "HTML*~(BODY*~(B(\"a\" ?</zzq>?)))", nullptr},
+        {"unknown names in several spellings", false,
+         "<zzq>a</ZZQ><zzq>b</zzq><zzr>c</zzr><ZZR>d</zzr><DIV>e</div><div>f</DIV>",
+         "HTML*~(BODY*~(zzq(\"a\") zzq(\"b\") zzr(\"c\") zzr(\"d\") DIV(\"e\") DIV(\"f\")))", nullptr},
         {"a closed BODY is closed again", false, "<body>x</body ></BODY>", "HTML*~(BODY(\"x\") ?</BODY>?)",
          nullptr},
         {"the last BODY end tag is the one kept", true, "<body>x</body ></BODY>y",
@@ -325,6 +328,8 @@ TEST_F(HTMLParserContextTest, AttributesKeepTheirSourceAsWritten)
         {"a value-less attribute between valued ones",
          "<input checked=\"checked\"><input CHECKED><input checked=\"checked\">"},
         {"two attributes alternating", "<a href=\"x\" title=\"t\">a</a><a title='t' HREF=\"y\">b</a>"},
+        {"the profile's spelling beside near ones", "<p CLASS=\"a\" ID=\"b\">x</p><p CLAS=\"c\" CLASSX=\"d\" "
+                                                    "class=\"e\">y</p><p CLASS =\"f\" ID=\"\">z</p>"},
     };
     for (int pass = 0; pass < 2; ++pass)
         for (const Case& c : cases)
