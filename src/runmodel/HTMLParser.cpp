@@ -1214,6 +1214,15 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
     m_heldForAttributes = kEOF;
     while (true)
     {
+        if ((held == kEOF || held == u' ') && TakePlainAttribute(held))
+        {
+            if (!Ctx()->SetAttribute(m_attrName.c_str(), m_value.c_str(), m_source.c_str(), u""))
+                return Stop;
+            const State after = AfterAttributeValue(held);
+            if (after != Attributes)
+                return after;
+            continue;
+        }
         char16_t c = held != kEOF ? held : Get();
         held = kEOF;
         while (IsSpace(c))
@@ -1339,26 +1348,76 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
         if (!Ctx()->SetAttribute(name.c_str(), m_value.c_str(), m_source.c_str(),
                                  hadEntity ? m_rawValue.c_str() : u""))
             return Stop;
-        m_source.clear();
-        m_haveAttrName = false;
-        c = Get();
-        if (c == u'>')
+        const State after = AfterAttributeValue(held);
+        if (after != Attributes)
+            return after;
+    }
+}
+
+[[gnu::always_inline]] inline bool HTMLParser::TakePlainAttribute(char16_t held)
+{
+    if (!m_pushBack.empty())
+        return false;
+    const std::u16string_view rest = DirectRest();
+    const char16_t* const start = rest.data();
+    const char16_t* const end = start + rest.size();
+    const char16_t* p = start;
+    while (p != end && *p == u' ')
+        ++p;
+    const char16_t* const name = p;
+    while (p != end && (*p < 128 ? m_attrNameAscii[*p] : *p != kEOF))
+        ++p;
+    const char16_t* const nameEnd = p;
+    if (p == name || end - p < 2 || *p != u'=')
+        return false;
+    ++p;
+    const char16_t quote = *p == u'"' || *p == u'\'' ? *p : 0;
+    // A quote known to have no closer takes the general way.
+    if (quote && m_noQuoteFrom[quote == u'"' ? 0 : 1] != kNoMemo)
+        return false;
+    if (quote)
+        ++p;
+    const char16_t* const value = p;
+    const bool* plain = m_valueStretch[quote == u'"' ? 1 : quote == u'\'' ? 2 : 0];
+    while (p != end && (*p < 128 ? plain[*p] : *p != kEOF))
+        ++p;
+    if (p == end || (quote ? *p != quote : p == value || (*p != u' ' && *p != u'>')))
+        return false;
+    if (held == u' ')
+        m_source.push_back(held);
+    m_source.append(start, static_cast<std::size_t>(value - start));
+    m_attrName.clear();
+    AppendNameUnits(m_attrName, name, static_cast<std::size_t>(nameEnd - name));
+    m_value.assign(value, static_cast<std::size_t>(p - value));
+    m_rawValue.clear();
+    m_quote = 0;
+    m_haveAttrName = false;
+    SkipDirect(static_cast<std::size_t>(p - start) + (quote ? 1 : 0));
+    return true;
+}
+
+[[gnu::always_inline]] inline HTMLParser::State HTMLParser::AfterAttributeValue(char16_t& held)
+{
+    m_source.clear();
+    m_haveAttrName = false;
+    char16_t c = Get();
+    if (c == u'>')
+    {
+        m_trailer.clear();
+        return EndOfStartTag;
+    }
+    if (c == u'/')
+    {
+        char16_t c2 = Get();
+        if (c2 == u'>')
         {
-            m_trailer.clear();
+            m_trailer = u"/";
             return EndOfStartTag;
         }
-        if (c == u'/')
-        {
-            char16_t c2 = Get();
-            if (c2 == u'>')
-            {
-                m_trailer = u"/";
-                return EndOfStartTag;
-            }
-            Unget(c2);
-        }
-        held = c;
+        Unget(c2);
     }
+    held = c;
+    return Attributes;
 }
 
 HTMLParser::State HTMLParser::UnfinishedAttributeState()

@@ -263,6 +263,12 @@ private:
     bool ReadValue(char16_t quote, std::u16string& value, std::u16string& raw, bool& hadEntity,
                    bool& unterminated);
     bool ReadAttributeName(std::u16string& name, char16_t& ender);
+    // The common attribute, spaces, a name, "=" and a quoted or plain value, read in the window in
+    // one pass into the members the general steps fill, as they would fill them: false, with
+    // nothing read, when the window holds anything else. held is the unit held before it.
+    bool TakePlainAttribute(char16_t held);
+    // What follows a set attribute: the end of the tag, or the unit held for the next one.
+    State AfterAttributeValue(char16_t& held);
 
     IHTMLParserContext* m_context;
     IDirectText* m_direct = nullptr;
