@@ -17,6 +17,8 @@ constexpr std::size_t kNoMemo = std::numeric_limits<std::size_t>::max();
 // followed only this deep, so hostile input cannot exhaust the stack or the time.
 constexpr int kMaxNesting = 16;
 constexpr int kMaxExpressionRetries = 64;
+// The longest reference name read in place; longer ones are read unit by unit.
+constexpr std::size_t kMaxReferenceName = 32;
 // Server expressions are short; one that runs on longer than this is taken as none, so that
 // text full of "#(" is not read to its end again at every number sign.
 constexpr std::size_t kMaxExpressionLength = 2048;
@@ -2097,7 +2099,7 @@ HTMLParser::State HTMLParser::LiteralLtState()
     return Ctx()->AddEntityText(u"<", u"<", -1) ? Text : Stop;
 }
 
-bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& decoded, std::size_t& used)
+bool HTMLParser::DecodeReference(std::u16string_view name, std::u16string& decoded, std::size_t& used)
 {
     decoded.clear();
     if (name.empty())
@@ -2146,7 +2148,7 @@ bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& dec
     }
     char16_t ch = 0;
     const char16_t* entityName = nullptr;
-    if (!m_context->LookupEntity(name.c_str(), &ch, &entityName) || ch == 0)
+    if (!m_context->LookupEntity(name.data(), &ch, &entityName) || ch == 0)
         return false;
     used = name.size();
     if (entityName)
@@ -2159,6 +2161,32 @@ bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& dec
 
 bool HTMLParser::ReadEntity(std::u16string& decoded, std::u16string& source)
 {
+    // The common reference, whole in the window and closed by ";", is decoded there: reading it
+    // unit by unit would take the same units and give none back. Any other goes the general way.
+    const std::u16string_view rest = DirectRest();
+    std::size_t n = 0;
+    if (!rest.empty() && rest[0] == u'#')
+        for (n = 1; n < rest.size() && IsAlnum(rest[n]);)
+            ++n;
+    else
+        while (n < rest.size() && (IsAlnum(rest[n]) || rest[n] == u'-' || rest[n] == u'.' || rest[n] == u'_'))
+            ++n;
+    if (n > 0 && n < rest.size() && rest[n] == u';' && n <= kMaxReferenceName)
+    {
+        // "&", the name and its terminator: the lookup reads the name up to the terminator.
+        char16_t text[kMaxReferenceName + 3];
+        text[0] = u'&';
+        std::char_traits<char16_t>::copy(text + 1, rest.data(), n);
+        text[n + 1] = 0;
+        std::size_t used = 0;
+        if (DecodeReference({text + 1, n}, decoded, used) && used == n)
+        {
+            SkipDirect(n + 1);
+            text[n + 1] = u';';
+            source.assign(text, n + 2);
+            return true;
+        }
+    }
     std::u16string name;
     char16_t c = Get();
     if (c == u'#')

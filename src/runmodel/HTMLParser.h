@@ -243,7 +243,8 @@ private:
 
     bool ReportChar(char16_t c);
     bool ReadEntity(std::u16string& decoded, std::u16string& source);
-    bool DecodeReference(const std::u16string& name, std::u16string& decoded, std::size_t& used);
+    // name is followed by a NUL in memory.
+    bool DecodeReference(std::u16string_view name, std::u16string& decoded, std::size_t& used);
     bool ReadServerExpression(std::u16string& text);
     bool TryServerMarkup(const std::u16string& prefix, bool inText, std::u16string& text, int& kind,
                          bool& unclosed);
