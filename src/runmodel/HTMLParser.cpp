@@ -1610,18 +1610,36 @@ HTMLParser::State HTMLParser::BangState()
         declaration = true;
     }
     std::u16string text;
-    if (!declaration && Ctx()->AllowsConditionalComments() && ReadConditionalComment(text))
-    {
-        if (!Ctx()->FlushText() || !Ctx()->AddDirective(0, text.c_str(), static_cast<int>(text.size()), 0))
-            return Stop;
-        return Text;
-    }
     auto report = [&](char16_t end) -> State {
         if (!Ctx()->FlushText() ||
             !Ctx()->AddDirective(0, text.c_str(), static_cast<int>(text.size()), end == kEOF))
             return Stop;
         return end == kEOF ? End : Text;
     };
+    if (!declaration && !(m_options & LockAwareDeclarations))
+    {
+        // A plain comment, "--", text without "-" or a line end, then "-->", whole in the window:
+        // no conditional comment starts so, and the readers below would take just these units.
+        const std::u16string_view rest = DirectRest();
+        if (rest.size() > 4 && rest[0] == u'-' && rest[1] == u'-' && rest[2] != u'[')
+        {
+            std::size_t n = 2;
+            while (n < rest.size() && rest[n] > u'\r' && rest[n] != kEOF && rest[n] != u'-')
+                ++n;
+            if (n + 2 < rest.size() && rest[n] == u'-' && rest[n + 1] == u'-' && rest[n + 2] == u'>')
+            {
+                text.assign(rest.data(), n + 2);
+                SkipDirect(n + 3);
+                return report(u'>');
+            }
+        }
+    }
+    if (!declaration && Ctx()->AllowsConditionalComments() && ReadConditionalComment(text))
+    {
+        if (!Ctx()->FlushText() || !Ctx()->AddDirective(0, text.c_str(), static_cast<int>(text.size()), 0))
+            return Stop;
+        return Text;
+    }
     if (Ctx()->xmlSyntax)
     {
         const char16_t first = Get();
