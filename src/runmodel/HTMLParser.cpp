@@ -344,6 +344,27 @@ std::u16string HTMLParser::ReadName(char16_t first, char16_t& ender)
     ender = c;
 }
 
+// Taken whole into its callers, the start and end tags: ReadName(Get(), ender, name) in effect.
+[[gnu::always_inline]] inline void HTMLParser::ReadTagName(char16_t& ender, std::u16string& name)
+{
+    // A name whole in the window, not of the "$name$" or "@name@" kind, is copied from there at
+    // once: ReadName would take the same units and stop at the same one.
+    const std::u16string_view rest = DirectRest();
+    std::size_t n = 0;
+    if (!rest.empty() && rest[0] != u'$' && rest[0] != u'@' && IsNameStart(rest[0]))
+        for (n = 1; n < rest.size() && IsNameChar(rest[n]);)
+            ++n;
+    if (n > 0 && n < rest.size())
+    {
+        name.clear();
+        AppendNameUnits(name, rest.data(), n);
+        SkipDirect(n);
+        ender = Get();
+        return;
+    }
+    ReadName(Get(), ender, name);
+}
+
 std::u16string HTMLParser::ExtractTagName(const char16_t* tagText, int mode)
 {
     StringCharGetter getter(tagText);
@@ -775,7 +796,7 @@ inline HTMLParser::State HTMLParser::StartTagState()
 {
     char16_t ender;
     std::u16string& name = m_name;
-    ReadName(Get(), ender, name);
+    ReadTagName(ender, name);
     if (ender == kEOF)
     {
         m_invalid = name;
@@ -1544,7 +1565,7 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
 {
     char16_t ender;
     std::u16string& name = m_name;
-    ReadName(Get(), ender, name);
+    ReadTagName(ender, name);
     if (name.empty() || ender == kEOF || (script && !zv::EqualsNoCase(name, m_tagName)))
     {
         Unget(ender);

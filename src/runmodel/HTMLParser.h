@@ -254,6 +254,7 @@ private:
     void ReadUpToLtGt(std::u16string& text, char16_t& ender);
     std::u16string ReadName(char16_t first, char16_t& ender);
     void ReadName(char16_t first, char16_t& ender, std::u16string& name);
+    void ReadTagName(char16_t& ender, std::u16string& name);
     char16_t ReadComment(std::u16string& text, std::u16string& stray, bool declaration);
     char16_t ReadLockAwareDeclaration(std::u16string& text, int depth);
     char16_t ReadXmlDeclaration(std::u16string& text);
