@@ -197,8 +197,10 @@ inline bool HTMLParser::TakeDirect(std::size_t count, std::size_t lineFeeds)
 {
     bool ok = true;
     std::u16string_view rest;
-    m_consumed += Direct()->TakeDirectText(count, lineFeeds, ok, rest);
-    // The context tells where its input stands now, which saves asking again.
+    // The window is not set aside: the context tells where its input stands after the call, which
+    // saves asking again.
+    PassTaken();
+    m_consumed += m_direct->TakeDirectText(count, lineFeeds, ok, rest);
     m_keptWinEnd = nullptr;
     m_win = rest.data();
     m_winEnd = rest.data() + rest.size();
@@ -1411,7 +1413,9 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
     m_source.append(start, static_cast<std::size_t>(value - start));
     m_attrName.clear();
     AppendNameUnits(m_attrName, name, static_cast<std::size_t>(nameEnd - name));
-    m_value.assign(value, static_cast<std::size_t>(p - value));
+    // Clearing and appending skips the overlap handling of assign: the window is not the member.
+    m_value.clear();
+    m_value.append(value, static_cast<std::size_t>(p - value));
     m_rawValue.clear();
     m_quote = 0;
     m_haveAttrName = false;

@@ -152,11 +152,7 @@ private:
     // the context may read or change its input when called, so this comes before every call.
     void Commit()
     {
-        if (m_winTaken)
-        {
-            m_direct->SkipDirect(m_winTaken);
-            m_winTaken = 0;
-        }
+        PassTaken();
         // The rest of the window is kept for Refill, which takes it back if the context's input
         // held still meanwhile.
         if (m_win != m_winEnd)
@@ -165,15 +161,19 @@ private:
             m_winEnd = m_win;
         }
     }
+    // Commit's first half, for a call after which the window is set anew anyway.
+    void PassTaken()
+    {
+        if (m_winTaken)
+        {
+            m_direct->SkipDirect(m_winTaken);
+            m_winTaken = 0;
+        }
+    }
     IHTMLParserContext* Ctx()
     {
         Commit();
         return m_context;
-    }
-    IDirectText* Direct()
-    {
-        Commit();
-        return m_direct;
     }
     void Unget(char16_t c)
     {
