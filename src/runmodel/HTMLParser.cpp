@@ -1000,7 +1000,7 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
     }
 }
 
-// Read only by AttributesState, into which it is taken whole (as ReadValue is).
+// Read only by AttributesState, into which it is taken whole.
 [[gnu::always_inline]] inline bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
 {
     const bool server = !(m_options & NoServerMarkup);
@@ -1066,9 +1066,10 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
     }
 }
 
-[[gnu::always_inline]] inline bool HTMLParser::ReadValue(char16_t quote, std::u16string& value,
-                                                         std::u16string& raw, bool& hadEntity,
-                                                         bool& unterminated)
+// Flattened on its own, out of AttributesState, which reads the common values in place itself.
+[[gnu::flatten, gnu::noinline]] bool HTMLParser::ReadValue(char16_t quote, std::u16string& value,
+                                                           std::u16string& raw, bool& hadEntity,
+                                                           bool& unterminated)
 {
     const bool server = !(m_options & NoServerMarkup);
     value.clear();
@@ -1241,7 +1242,9 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
     {
         if ((held == kEOF || held == u' ') && TakePlainAttribute(held))
         {
-            if (!Ctx()->SetAttribute(m_attrName.c_str(), m_value.c_str(), m_source.c_str(), u""))
+            // A raw value is kept only for a value with a reference, as ReadValue keeps it.
+            if (!Ctx()->SetAttribute(m_attrName.c_str(), m_value.c_str(), m_source.c_str(),
+                                     m_rawValue.empty() ? u"" : m_rawValue.c_str()))
                 return Stop;
             const State after = AfterAttributeValue(held);
             if (after != Attributes)
@@ -1404,19 +1407,37 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
         ++p;
     const char16_t* const value = p;
     const bool* plain = m_valueStretch[quote == u'"' ? 1 : quote == u'\'' ? 2 : 0];
-    while (p != end && (*p < 128 ? plain[*p] : *p != kEOF))
-        ++p;
+    // The members the general steps would fill are theirs to clear again: only the source text
+    // and the window must stay as they are until the attribute is known to be plain.
+    m_value.clear();
+    m_rawValue.clear();
+    bool hadEntity = false;
+    for (const char16_t* stretch = p;; stretch = p)
+    {
+        while (p != end && (*p < 128 ? plain[*p] : *p != kEOF))
+            ++p;
+        m_value.append(stretch, static_cast<std::size_t>(p - stretch));
+        if (p == end || !quote || *p != u'&')
+            break;
+        // A quoted value's reference whole in the window, decoded as ReadValue would; its source
+        // is then the value's own units, up to the closing quote.
+        const std::size_t length = OutOfLine<&HTMLParser::AppendValueReference>(
+            *this, std::u16string_view(name, static_cast<std::size_t>(nameEnd - name)),
+            std::u16string_view(p + 1, static_cast<std::size_t>(end - p - 1)));
+        if (!length)
+            return false;
+        p += 1 + length;
+        hadEntity = true;
+    }
     if (p == end || (quote ? *p != quote : p == value || (*p != u' ' && *p != u'>')))
         return false;
+    if (hadEntity)
+        m_rawValue.append(value, static_cast<std::size_t>(p - value));
     if (held == u' ')
         m_source.push_back(held);
     m_source.append(start, static_cast<std::size_t>(value - start));
     m_attrName.clear();
     AppendNameUnits(m_attrName, name, static_cast<std::size_t>(nameEnd - name));
-    // Clearing and appending skips the overlap handling of assign: the window is not the member.
-    m_value.clear();
-    m_value.append(value, static_cast<std::size_t>(p - value));
-    m_rawValue.clear();
     m_quote = 0;
     m_haveAttrName = false;
     SkipDirect(static_cast<std::size_t>(p - start) + (quote ? 1 : 0));
@@ -2202,11 +2223,8 @@ bool HTMLParser::DecodeReference(std::u16string_view name, std::u16string& decod
     return true;
 }
 
-bool HTMLParser::ReadEntity(std::u16string& decoded, std::u16string& source)
+bool HTMLParser::DecodeWholeReference(std::u16string_view rest, std::u16string& decoded, std::size_t& length)
 {
-    // The common reference, whole in the window and closed by ";", is decoded there: reading it
-    // unit by unit would take the same units and give none back. Any other goes the general way.
-    const std::u16string_view rest = DirectRest();
     std::size_t n = 0;
     if (!rest.empty() && rest[0] == u'#')
         for (n = 1; n < rest.size() && IsAlnum(rest[n]);)
@@ -2214,21 +2232,45 @@ bool HTMLParser::ReadEntity(std::u16string& decoded, std::u16string& source)
     else
         while (n < rest.size() && (IsAlnum(rest[n]) || rest[n] == u'-' || rest[n] == u'.' || rest[n] == u'_'))
             ++n;
-    if (n > 0 && n < rest.size() && rest[n] == u';' && n <= kMaxReferenceName)
+    if (n == 0 || n >= rest.size() || rest[n] != u';' || n > kMaxReferenceName)
+        return false;
+    // The lookup reads the name up to a terminator.
+    char16_t name[kMaxReferenceName + 1];
+    std::char_traits<char16_t>::copy(name, rest.data(), n);
+    name[n] = 0;
+    std::size_t used = 0;
+    if (!DecodeReference({name, n}, decoded, used) || used != n)
+        return false;
+    length = n + 1;
+    return true;
+}
+
+std::size_t HTMLParser::AppendValueReference(std::u16string_view name, std::u16string_view rest)
+{
+    // ReadValue decodes nothing in the "orig" value of a lock marker.
+    if (zv::EqualsNoCase(name, u"orig") && zv::EqualsNoCase(m_tagName, u"lx:beginlock"))
+        return 0;
+    std::u16string decoded;
+    std::size_t length = 0;
+    if (!DecodeWholeReference(rest, decoded, length))
+        return 0;
+    m_value.append(decoded);
+    return length;
+}
+
+bool HTMLParser::ReadEntity(std::u16string& decoded, std::u16string& source)
+{
+    // The common reference, whole in the window and closed by ";", is decoded there: reading it
+    // unit by unit would take the same units and give none back. Any other goes the general way.
+    const std::u16string_view rest = DirectRest();
+    std::size_t length = 0;
+    if (DecodeWholeReference(rest, decoded, length))
     {
-        // "&", the name and its terminator: the lookup reads the name up to the terminator.
-        char16_t text[kMaxReferenceName + 3];
-        text[0] = u'&';
-        std::char_traits<char16_t>::copy(text + 1, rest.data(), n);
-        text[n + 1] = 0;
-        std::size_t used = 0;
-        if (DecodeReference({text + 1, n}, decoded, used) && used == n)
-        {
-            SkipDirect(n + 1);
-            text[n + 1] = u';';
-            source.assign(text, n + 2);
-            return true;
-        }
+        source.clear();
+        source.push_back(u'&');
+        source.append(rest.data(), length);
+        SkipDirect(length);
+        return true;
     }
     std::u16string name;
     char16_t c = Get();

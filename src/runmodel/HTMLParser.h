@@ -243,6 +243,12 @@ private:
 
     bool ReportChar(char16_t c);
     bool ReadEntity(std::u16string& decoded, std::u16string& source);
+    // A reference starting rest (after its "&") and closed by ";" there, decoded as ReadEntity
+    // would; length counts its units with the ";". False for any other.
+    bool DecodeWholeReference(std::u16string_view rest, std::u16string& decoded, std::size_t& length);
+    // For TakePlainAttribute: appends to m_value the reference starting rest, when ReadValue would
+    // decode it in the value of the attribute name; answers its length with the ";", 0 for none.
+    std::size_t AppendValueReference(std::u16string_view name, std::u16string_view rest);
     // name is followed by a NUL in memory.
     bool DecodeReference(std::u16string_view name, std::u16string& decoded, std::size_t& used);
     bool ReadServerExpression(std::u16string& text);

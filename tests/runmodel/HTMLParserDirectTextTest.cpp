@@ -159,6 +159,9 @@ TEST(HTMLParserDirectText, TokensTakenWholeBuildTheSameTree)
         {"references closed, unclosed, partial and long",
          u"<p t=\"&amp;&ampx;&#65;&#x41;&#65x;&#;&#xZ;\">&amp;&amp &ampx;&#8220;&#65&#x1F600;&#0;"
          u"&CounterClockwiseContourIntegral;&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;&unknown;&</p>"},
+        {"references in quoted values",
+         u"<a h=\"x?a=1&amp;b=2&copy;&#65;\" t='&lt;q&gt;' u=\"&amp\" v=\"&ampx;\" w=\"&amp;\"x=y>q</a>"
+         u"<lx:beginlock orig=\"a&amp;b\" ORIG='&lt;'>r<p orig=\"&amp;\">s</p>"},
         {"comments plain and near plain",
          u"<!---->a<!--->b<!-- c-d -->e<!-- f --->g<!--[if IE]>h<![endif]-->i<!-- j\n-->k<!-- l --"},
     };
