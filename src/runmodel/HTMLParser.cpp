@@ -733,15 +733,15 @@ HTMLParser::State HTMLParser::ScriptText()
             {
                 Unget(c2);
                 Unget(u'<');
-                std::u16string endTag = u"</" + m_tagName + u">";
-                if (!m_tagName.empty() && !LookAheadToEnd(endTag, true, m_noLockEndTagFrom))
+                std::u16string endTag = u"</" + *m_tagName + u">";
+                if (!m_tagName->empty() && !LookAheadToEnd(endTag, true, m_noLockEndTagFrom))
                 {
                     Get(); // the "<" again; the marker is read as a start tag
                     if (!Ctx()->FlushText())
                         return Stop;
-                    if (Ctx()->BeginEndTag(m_tagName.c_str()))
+                    if (Ctx()->BeginEndTag(m_tagName->c_str()))
                     {
-                        m_tagName.clear();
+                        m_tagName->clear();
                         Ctx()->EndEndTag(u"");
                     }
                     return StartTag;
@@ -797,7 +797,7 @@ HTMLParser::State HTMLParser::RawText(bool entities)
 inline HTMLParser::State HTMLParser::StartTagState()
 {
     char16_t ender;
-    std::u16string& name = m_name;
+    std::u16string& name = *m_name;
     ReadTagName(ender, name);
     if (ender == kEOF)
     {
@@ -823,8 +823,8 @@ inline HTMLParser::State HTMLParser::StartTagState()
     // Nothing is read between the two calls: the first one's hand-over serves both.
     if (!Ctx()->FlushText() || !m_context->BeginStartTag(name.c_str()))
         return Stop;
-    m_tagName.clear();
-    AppendNameUnits(m_tagName, name.data(), name.size());
+    // The name read becomes the current tag's: the buffers trade places rather than copy it.
+    std::swap(m_tagName, m_name);
     m_trailer.clear();
     if (ender == u'>')
         return EndOfStartTag;
@@ -847,7 +847,7 @@ HTMLParser::State HTMLParser::ServerStartTag()
 {
     std::u16string text;
     bool ended = false;
-    ReadServerTagRaw(text, IsGqTagName(m_tagName.c_str()), ended, 0);
+    ReadServerTagRaw(text, IsGqTagName(m_tagName->c_str()), ended, 0);
     if (ended)
     {
         // Leading translated-value attributes are reported one by one; the rest is the trailer.
@@ -1364,7 +1364,7 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
         }
         else
             Unget(c);
-        m_noDecode = zv::EqualsNoCase(name, u"orig") && zv::EqualsNoCase(m_tagName, u"lx:beginlock");
+        m_noDecode = zv::EqualsNoCase(name, u"orig") && zv::EqualsNoCase(*m_tagName, u"lx:beginlock");
         bool hadEntity = false, unterminated = false;
         ReadValue(quote, m_value, m_rawValue, hadEntity, unterminated);
         m_noDecode = false;
@@ -1589,9 +1589,9 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
 [[gnu::flatten]] inline HTMLParser::State HTMLParser::EndTagState(bool script)
 {
     char16_t ender;
-    std::u16string& name = m_name;
+    std::u16string& name = *m_name;
     ReadTagName(ender, name);
-    if (name.empty() || ender == kEOF || (script && !zv::EqualsNoCase(name, m_tagName)))
+    if (name.empty() || ender == kEOF || (script && !zv::EqualsNoCase(name, *m_tagName)))
     {
         Unget(ender);
         m_invalid = u"/" + name;
@@ -2248,7 +2248,7 @@ bool HTMLParser::DecodeWholeReference(std::u16string_view rest, std::u16string& 
 std::size_t HTMLParser::AppendValueReference(std::u16string_view name, std::u16string_view rest)
 {
     // ReadValue decodes nothing in the "orig" value of a lock marker.
-    if (zv::EqualsNoCase(name, u"orig") && zv::EqualsNoCase(m_tagName, u"lx:beginlock"))
+    if (zv::EqualsNoCase(name, u"orig") && zv::EqualsNoCase(*m_tagName, u"lx:beginlock"))
         return 0;
     std::u16string decoded;
     std::size_t length = 0;

@@ -314,9 +314,12 @@ private:
     bool m_serverMarkupAnywhere = false;
 
     State m_prevState = None;
-    std::u16string m_invalid;  // invalid-markup text being gathered (after "<")
-    std::u16string m_tagName;  // the current start tag's name
-    std::u16string m_name;     // the name being read by a start or end tag (kept for its room)
+    std::u16string m_invalid; // invalid-markup text being gathered (after "<")
+    // The current start tag's name, and the name being read by a start or end tag: two buffers
+    // kept for their room, which trade places when a start tag's name becomes current.
+    std::u16string m_names[2];
+    std::u16string* m_tagName = &m_names[0];
+    std::u16string* m_name = &m_names[1];
     std::u16string m_trailer;  // the start tag's trailer
     std::u16string m_source;   // the current attribute's source text
     std::u16string m_attrName; // the current attribute's name
