@@ -676,7 +676,7 @@ bool HTMLParser::TextServerMarkup(const std::u16string& prefix)
     }
 }
 
-bool HTMLParser::TakeRawStretch(bool entities, bool& took)
+[[gnu::always_inline]] inline bool HTMLParser::TakeRawStretch(bool entities, bool& took)
 {
     took = false;
     const std::u16string_view rest = DirectRest();
