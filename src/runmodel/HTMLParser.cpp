@@ -565,6 +565,22 @@ bool HTMLParser::TextServerMarkup(const std::u16string& prefix)
         {
             // A stretch of plain characters goes to the context in one call.
             const std::u16string_view rest = DirectRest();
+            // A start or end tag right here goes to its state at once, as reading "<" and the
+            // unit after it below would send it.
+            if (rest.size() > 1 && rest[0] == u'<')
+            {
+                const char16_t next = rest[1];
+                if (IsNameStart(next) && !(server && next < 128 && m_directives.CanFollowLt(next)))
+                {
+                    SkipDirect(1);
+                    return StartTag;
+                }
+                if (next == u'/' && !(server && m_directives.CanFollowLt(next)))
+                {
+                    SkipDirect(2);
+                    return EndTag;
+                }
+            }
             // No stretch starts at an ASCII unit that is not plain, whatever the table says: the
             // common "<" after a stretch or a tag goes on without asking for it.
             const bool none = rest.empty() || (rest[0] < 128 && !m_plainAscii[rest[0]]);
