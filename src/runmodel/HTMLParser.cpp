@@ -360,6 +360,13 @@ std::u16string HTMLParser::ReadName(char16_t first, char16_t& ender)
     {
         name.clear();
         AppendNameUnits(name, rest.data(), n);
+        // The unit after it is read as Get reads it: in place unless a line end or U+FFFF.
+        if (rest[n] > u'\r' && rest[n] != kEOF)
+        {
+            ender = rest[n];
+            SkipDirect(n + 1);
+            return;
+        }
         SkipDirect(n);
         ender = Get();
         return;
