@@ -1471,6 +1471,10 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
 {
     m_source.clear();
     m_haveAttrName = false;
+    // The attribute was just set: the window set aside for the call comes back here rather than
+    // in Get's call out of line.
+    if (m_win == m_winEnd)
+        Refill();
     char16_t c = Get();
     if (c == u'>')
     {
