@@ -1656,6 +1656,31 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
 HTMLParser::State HTMLParser::BangState()
 {
     bool declaration = false;
+    std::u16string text;
+    auto report = [&](char16_t end) -> State {
+        if (!Ctx()->FlushText() ||
+            !Ctx()->AddDirective(0, text.c_str(), static_cast<int>(text.size()), end == kEOF))
+            return Stop;
+        return end == kEOF ? End : Text;
+    };
+    if (!(m_options & LockAwareDeclarations))
+    {
+        // A plain comment, "--", text without "-" or a line end, then "-->", whole in the window: it
+        // starts no CDATA or conditional comment, and the readers below would take just these units.
+        const std::u16string_view rest = DirectRest();
+        if (rest.size() > 4 && rest[0] == u'-' && rest[1] == u'-' && rest[2] != u'[')
+        {
+            std::size_t n = 2;
+            while (n < rest.size() && rest[n] > u'\r' && rest[n] != kEOF && rest[n] != u'-')
+                ++n;
+            if (n + 2 < rest.size() && rest[n] == u'-' && rest[n + 1] == u'-' && rest[n + 2] == u'>')
+            {
+                text.assign(rest.data(), n + 2);
+                SkipDirect(n + 3);
+                return report(u'>');
+            }
+        }
+    }
     if (TryWord(u"[CDATA[", false, true))
     {
         if (Ctx()->FlushText() && Ctx()->BeginCData())
@@ -1681,31 +1706,6 @@ HTMLParser::State HTMLParser::BangState()
         }
         Unget(std::u16string(u"[CDATA["));
         declaration = true;
-    }
-    std::u16string text;
-    auto report = [&](char16_t end) -> State {
-        if (!Ctx()->FlushText() ||
-            !Ctx()->AddDirective(0, text.c_str(), static_cast<int>(text.size()), end == kEOF))
-            return Stop;
-        return end == kEOF ? End : Text;
-    };
-    if (!declaration && !(m_options & LockAwareDeclarations))
-    {
-        // A plain comment, "--", text without "-" or a line end, then "-->", whole in the window:
-        // no conditional comment starts so, and the readers below would take just these units.
-        const std::u16string_view rest = DirectRest();
-        if (rest.size() > 4 && rest[0] == u'-' && rest[1] == u'-' && rest[2] != u'[')
-        {
-            std::size_t n = 2;
-            while (n < rest.size() && rest[n] > u'\r' && rest[n] != kEOF && rest[n] != u'-')
-                ++n;
-            if (n + 2 < rest.size() && rest[n] == u'-' && rest[n + 1] == u'-' && rest[n + 2] == u'>')
-            {
-                text.assign(rest.data(), n + 2);
-                SkipDirect(n + 3);
-                return report(u'>');
-            }
-        }
     }
     if (!declaration && Ctx()->AllowsConditionalComments() && ReadConditionalComment(text))
     {
