@@ -17,6 +17,8 @@ constexpr std::size_t kNoMemo = std::numeric_limits<std::size_t>::max();
 // followed only this deep, so hostile input cannot exhaust the stack or the time.
 constexpr int kMaxNesting = 16;
 constexpr int kMaxExpressionRetries = 64;
+// The longest reference name read in place; longer ones are read unit by unit.
+constexpr std::size_t kMaxReferenceName = 32;
 // Server expressions are short; one that runs on longer than this is taken as none, so that
 // text full of "#(" is not read to its end again at every number sign.
 constexpr std::size_t kMaxExpressionLength = 2048;
@@ -195,8 +197,10 @@ inline bool HTMLParser::TakeDirect(std::size_t count, std::size_t lineFeeds)
 {
     bool ok = true;
     std::u16string_view rest;
-    m_consumed += Direct()->TakeDirectText(count, lineFeeds, ok, rest);
-    // The context tells where its input stands now, which saves asking again.
+    // The window is not set aside: the context tells where its input stands after the call, which
+    // saves asking again.
+    PassTaken();
+    m_consumed += m_direct->TakeDirectText(count, lineFeeds, ok, rest);
     m_keptWinEnd = nullptr;
     m_win = rest.data();
     m_winEnd = rest.data() + rest.size();
@@ -340,6 +344,34 @@ std::u16string HTMLParser::ReadName(char16_t first, char16_t& ender)
         break;
     }
     ender = c;
+}
+
+// Taken whole into its callers, the start and end tags: ReadName(Get(), ender, name) in effect.
+[[gnu::always_inline]] inline void HTMLParser::ReadTagName(char16_t& ender, std::u16string& name)
+{
+    // A name whole in the window, not of the "$name$" or "@name@" kind, is copied from there at
+    // once: ReadName would take the same units and stop at the same one.
+    const std::u16string_view rest = DirectRest();
+    std::size_t n = 0;
+    if (!rest.empty() && rest[0] != u'$' && rest[0] != u'@' && IsNameStart(rest[0]))
+        for (n = 1; n < rest.size() && IsNameChar(rest[n]);)
+            ++n;
+    if (n > 0 && n < rest.size())
+    {
+        name.clear();
+        AppendNameUnits(name, rest.data(), n);
+        // The unit after it is read as Get reads it: in place unless a line end or U+FFFF.
+        if (rest[n] > u'\r' && rest[n] != kEOF)
+        {
+            ender = rest[n];
+            SkipDirect(n + 1);
+            return;
+        }
+        SkipDirect(n);
+        ender = Get();
+        return;
+    }
+    ReadName(Get(), ender, name);
 }
 
 std::u16string HTMLParser::ExtractTagName(const char16_t* tagText, int mode)
@@ -540,6 +572,22 @@ bool HTMLParser::TextServerMarkup(const std::u16string& prefix)
         {
             // A stretch of plain characters goes to the context in one call.
             const std::u16string_view rest = DirectRest();
+            // A start or end tag right here goes to its state at once, as reading "<" and the
+            // unit after it below would send it.
+            if (rest.size() > 1 && rest[0] == u'<')
+            {
+                const char16_t next = rest[1];
+                if (IsNameStart(next) && !(server && next < 128 && m_directives.CanFollowLt(next)))
+                {
+                    SkipDirect(1);
+                    return StartTag;
+                }
+                if (next == u'/' && !(server && m_directives.CanFollowLt(next)))
+                {
+                    SkipDirect(2);
+                    return EndTag;
+                }
+            }
             // No stretch starts at an ASCII unit that is not plain, whatever the table says: the
             // common "<" after a stretch or a tag goes on without asking for it.
             const bool none = rest.empty() || (rest[0] < 128 && !m_plainAscii[rest[0]]);
@@ -651,7 +699,7 @@ bool HTMLParser::TextServerMarkup(const std::u16string& prefix)
     }
 }
 
-bool HTMLParser::TakeRawStretch(bool entities, bool& took)
+[[gnu::always_inline]] inline bool HTMLParser::TakeRawStretch(bool entities, bool& took)
 {
     took = false;
     const std::u16string_view rest = DirectRest();
@@ -708,15 +756,15 @@ HTMLParser::State HTMLParser::ScriptText()
             {
                 Unget(c2);
                 Unget(u'<');
-                std::u16string endTag = u"</" + m_tagName + u">";
-                if (!m_tagName.empty() && !LookAheadToEnd(endTag, true, m_noLockEndTagFrom))
+                std::u16string endTag = u"</" + *m_tagName + u">";
+                if (!m_tagName->empty() && !LookAheadToEnd(endTag, true, m_noLockEndTagFrom))
                 {
                     Get(); // the "<" again; the marker is read as a start tag
                     if (!Ctx()->FlushText())
                         return Stop;
-                    if (Ctx()->BeginEndTag(m_tagName.c_str()))
+                    if (Ctx()->BeginEndTag(m_tagName->c_str()))
                     {
-                        m_tagName.clear();
+                        m_tagName->clear();
                         Ctx()->EndEndTag(u"");
                     }
                     return StartTag;
@@ -772,8 +820,8 @@ HTMLParser::State HTMLParser::RawText(bool entities)
 inline HTMLParser::State HTMLParser::StartTagState()
 {
     char16_t ender;
-    std::u16string& name = m_name;
-    ReadName(Get(), ender, name);
+    std::u16string& name = *m_name;
+    ReadTagName(ender, name);
     if (ender == kEOF)
     {
         m_invalid = name;
@@ -798,8 +846,8 @@ inline HTMLParser::State HTMLParser::StartTagState()
     // Nothing is read between the two calls: the first one's hand-over serves both.
     if (!Ctx()->FlushText() || !m_context->BeginStartTag(name.c_str()))
         return Stop;
-    m_tagName.clear();
-    AppendNameUnits(m_tagName, name.data(), name.size());
+    // The name read becomes the current tag's: the buffers trade places rather than copy it.
+    std::swap(m_tagName, m_name);
     m_trailer.clear();
     if (ender == u'>')
         return EndOfStartTag;
@@ -822,7 +870,7 @@ HTMLParser::State HTMLParser::ServerStartTag()
 {
     std::u16string text;
     bool ended = false;
-    ReadServerTagRaw(text, IsGqTagName(m_tagName.c_str()), ended, 0);
+    ReadServerTagRaw(text, IsGqTagName(m_tagName->c_str()), ended, 0);
     if (ended)
     {
         // Leading translated-value attributes are reported one by one; the rest is the trailer.
@@ -975,7 +1023,7 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
     }
 }
 
-// Read only by AttributesState, into which it is taken whole (as ReadValue is).
+// Read only by AttributesState, into which it is taken whole.
 [[gnu::always_inline]] inline bool HTMLParser::ReadAttributeName(std::u16string& name, char16_t& ender)
 {
     const bool server = !(m_options & NoServerMarkup);
@@ -1041,9 +1089,10 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
     }
 }
 
-[[gnu::always_inline]] inline bool HTMLParser::ReadValue(char16_t quote, std::u16string& value,
-                                                         std::u16string& raw, bool& hadEntity,
-                                                         bool& unterminated)
+// Flattened on its own, out of AttributesState, which reads the common values in place itself.
+[[gnu::flatten, gnu::noinline]] bool HTMLParser::ReadValue(char16_t quote, std::u16string& value,
+                                                           std::u16string& raw, bool& hadEntity,
+                                                           bool& unterminated)
 {
     const bool server = !(m_options & NoServerMarkup);
     value.clear();
@@ -1214,6 +1263,17 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
     m_heldForAttributes = kEOF;
     while (true)
     {
+        if ((held == kEOF || held == u' ') && TakePlainAttribute(held))
+        {
+            // A raw value is kept only for a value with a reference, as ReadValue keeps it.
+            if (!Ctx()->SetAttribute(m_attrName.c_str(), m_value.c_str(), m_source.c_str(),
+                                     m_rawValue.empty() ? u"" : m_rawValue.c_str()))
+                return Stop;
+            const State after = AfterAttributeValue(held);
+            if (after != Attributes)
+                return after;
+            continue;
+        }
         char16_t c = held != kEOF ? held : Get();
         held = kEOF;
         while (IsSpace(c))
@@ -1327,7 +1387,7 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
         }
         else
             Unget(c);
-        m_noDecode = zv::EqualsNoCase(name, u"orig") && zv::EqualsNoCase(m_tagName, u"lx:beginlock");
+        m_noDecode = zv::EqualsNoCase(name, u"orig") && zv::EqualsNoCase(*m_tagName, u"lx:beginlock");
         bool hadEntity = false, unterminated = false;
         ReadValue(quote, m_value, m_rawValue, hadEntity, unterminated);
         m_noDecode = false;
@@ -1339,26 +1399,100 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
         if (!Ctx()->SetAttribute(name.c_str(), m_value.c_str(), m_source.c_str(),
                                  hadEntity ? m_rawValue.c_str() : u""))
             return Stop;
-        m_source.clear();
-        m_haveAttrName = false;
-        c = Get();
-        if (c == u'>')
+        const State after = AfterAttributeValue(held);
+        if (after != Attributes)
+            return after;
+    }
+}
+
+[[gnu::always_inline]] inline bool HTMLParser::TakePlainAttribute(char16_t held)
+{
+    if (!m_pushBack.empty())
+        return false;
+    const std::u16string_view rest = DirectRest();
+    const char16_t* const start = rest.data();
+    const char16_t* const end = start + rest.size();
+    const char16_t* p = start;
+    while (p != end && *p == u' ')
+        ++p;
+    const char16_t* const name = p;
+    while (p != end && (*p < 128 ? m_attrNameAscii[*p] : *p != kEOF))
+        ++p;
+    const char16_t* const nameEnd = p;
+    if (p == name || end - p < 2 || *p != u'=')
+        return false;
+    ++p;
+    const char16_t quote = *p == u'"' || *p == u'\'' ? *p : 0;
+    // A quote known to have no closer takes the general way.
+    if (quote && m_noQuoteFrom[quote == u'"' ? 0 : 1] != kNoMemo)
+        return false;
+    if (quote)
+        ++p;
+    const char16_t* const value = p;
+    const bool* plain = m_valueStretch[quote == u'"' ? 1 : quote == u'\'' ? 2 : 0];
+    // The members the general steps would fill are theirs to clear again: only the source text
+    // and the window must stay as they are until the attribute is known to be plain.
+    m_value.clear();
+    m_rawValue.clear();
+    bool hadEntity = false;
+    for (const char16_t* stretch = p;; stretch = p)
+    {
+        while (p != end && (*p < 128 ? plain[*p] : *p != kEOF))
+            ++p;
+        m_value.append(stretch, static_cast<std::size_t>(p - stretch));
+        if (p == end || !quote || *p != u'&')
+            break;
+        // A quoted value's reference whole in the window, decoded as ReadValue would; its source
+        // is then the value's own units, up to the closing quote.
+        const std::size_t length = OutOfLine<&HTMLParser::AppendValueReference>(
+            *this, std::u16string_view(name, static_cast<std::size_t>(nameEnd - name)),
+            std::u16string_view(p + 1, static_cast<std::size_t>(end - p - 1)));
+        if (!length)
+            return false;
+        p += 1 + length;
+        hadEntity = true;
+    }
+    if (p == end || (quote ? *p != quote : p == value || (*p != u' ' && *p != u'>')))
+        return false;
+    if (hadEntity)
+        m_rawValue.append(value, static_cast<std::size_t>(p - value));
+    if (held == u' ')
+        m_source.push_back(held);
+    m_source.append(start, static_cast<std::size_t>(value - start));
+    m_attrName.clear();
+    AppendNameUnits(m_attrName, name, static_cast<std::size_t>(nameEnd - name));
+    m_quote = 0;
+    m_haveAttrName = false;
+    SkipDirect(static_cast<std::size_t>(p - start) + (quote ? 1 : 0));
+    return true;
+}
+
+[[gnu::always_inline]] inline HTMLParser::State HTMLParser::AfterAttributeValue(char16_t& held)
+{
+    m_source.clear();
+    m_haveAttrName = false;
+    // The attribute was just set: the window set aside for the call comes back here rather than
+    // in Get's call out of line.
+    if (m_win == m_winEnd)
+        Refill();
+    char16_t c = Get();
+    if (c == u'>')
+    {
+        m_trailer.clear();
+        return EndOfStartTag;
+    }
+    if (c == u'/')
+    {
+        char16_t c2 = Get();
+        if (c2 == u'>')
         {
-            m_trailer.clear();
+            m_trailer = u"/";
             return EndOfStartTag;
         }
-        if (c == u'/')
-        {
-            char16_t c2 = Get();
-            if (c2 == u'>')
-            {
-                m_trailer = u"/";
-                return EndOfStartTag;
-            }
-            Unget(c2);
-        }
-        held = c;
+        Unget(c2);
     }
+    held = c;
+    return Attributes;
 }
 
 HTMLParser::State HTMLParser::UnfinishedAttributeState()
@@ -1482,9 +1616,9 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
 [[gnu::flatten]] inline HTMLParser::State HTMLParser::EndTagState(bool script)
 {
     char16_t ender;
-    std::u16string& name = m_name;
-    ReadName(Get(), ender, name);
-    if (name.empty() || ender == kEOF || (script && !zv::EqualsNoCase(name, m_tagName)))
+    std::u16string& name = *m_name;
+    ReadTagName(ender, name);
+    if (name.empty() || ender == kEOF || (script && !zv::EqualsNoCase(name, *m_tagName)))
     {
         Unget(ender);
         m_invalid = u"/" + name;
@@ -1522,6 +1656,31 @@ HTMLParser::State HTMLParser::UnfinishedAttributeState()
 HTMLParser::State HTMLParser::BangState()
 {
     bool declaration = false;
+    std::u16string text;
+    auto report = [&](char16_t end) -> State {
+        if (!Ctx()->FlushText() ||
+            !Ctx()->AddDirective(0, text.c_str(), static_cast<int>(text.size()), end == kEOF))
+            return Stop;
+        return end == kEOF ? End : Text;
+    };
+    if (!(m_options & LockAwareDeclarations))
+    {
+        // A plain comment, "--", text without "-" or a line end, then "-->", whole in the window: it
+        // starts no CDATA or conditional comment, and the readers below would take just these units.
+        const std::u16string_view rest = DirectRest();
+        if (rest.size() > 4 && rest[0] == u'-' && rest[1] == u'-' && rest[2] != u'[')
+        {
+            std::size_t n = 2;
+            while (n < rest.size() && rest[n] > u'\r' && rest[n] != kEOF && rest[n] != u'-')
+                ++n;
+            if (n + 2 < rest.size() && rest[n] == u'-' && rest[n + 1] == u'-' && rest[n + 2] == u'>')
+            {
+                text.assign(rest.data(), n + 2);
+                SkipDirect(n + 3);
+                return report(u'>');
+            }
+        }
+    }
     if (TryWord(u"[CDATA[", false, true))
     {
         if (Ctx()->FlushText() && Ctx()->BeginCData())
@@ -1548,19 +1707,12 @@ HTMLParser::State HTMLParser::BangState()
         Unget(std::u16string(u"[CDATA["));
         declaration = true;
     }
-    std::u16string text;
     if (!declaration && Ctx()->AllowsConditionalComments() && ReadConditionalComment(text))
     {
         if (!Ctx()->FlushText() || !Ctx()->AddDirective(0, text.c_str(), static_cast<int>(text.size()), 0))
             return Stop;
         return Text;
     }
-    auto report = [&](char16_t end) -> State {
-        if (!Ctx()->FlushText() ||
-            !Ctx()->AddDirective(0, text.c_str(), static_cast<int>(text.size()), end == kEOF))
-            return Stop;
-        return end == kEOF ? End : Text;
-    };
     if (Ctx()->xmlSyntax)
     {
         const char16_t first = Get();
@@ -2038,7 +2190,7 @@ HTMLParser::State HTMLParser::LiteralLtState()
     return Ctx()->AddEntityText(u"<", u"<", -1) ? Text : Stop;
 }
 
-bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& decoded, std::size_t& used)
+bool HTMLParser::DecodeReference(std::u16string_view name, std::u16string& decoded, std::size_t& used)
 {
     decoded.clear();
     if (name.empty())
@@ -2087,7 +2239,7 @@ bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& dec
     }
     char16_t ch = 0;
     const char16_t* entityName = nullptr;
-    if (!m_context->LookupEntity(name.c_str(), &ch, &entityName) || ch == 0)
+    if (!m_context->LookupEntity(name.data(), &ch, &entityName) || ch == 0)
         return false;
     used = name.size();
     if (entityName)
@@ -2098,8 +2250,55 @@ bool HTMLParser::DecodeReference(const std::u16string& name, std::u16string& dec
     return true;
 }
 
+bool HTMLParser::DecodeWholeReference(std::u16string_view rest, std::u16string& decoded, std::size_t& length)
+{
+    std::size_t n = 0;
+    if (!rest.empty() && rest[0] == u'#')
+        for (n = 1; n < rest.size() && IsAlnum(rest[n]);)
+            ++n;
+    else
+        while (n < rest.size() && (IsAlnum(rest[n]) || rest[n] == u'-' || rest[n] == u'.' || rest[n] == u'_'))
+            ++n;
+    if (n == 0 || n >= rest.size() || rest[n] != u';' || n > kMaxReferenceName)
+        return false;
+    // The lookup reads the name up to a terminator.
+    char16_t name[kMaxReferenceName + 1];
+    std::char_traits<char16_t>::copy(name, rest.data(), n);
+    name[n] = 0;
+    std::size_t used = 0;
+    if (!DecodeReference({name, n}, decoded, used) || used != n)
+        return false;
+    length = n + 1;
+    return true;
+}
+
+std::size_t HTMLParser::AppendValueReference(std::u16string_view name, std::u16string_view rest)
+{
+    // ReadValue decodes nothing in the "orig" value of a lock marker.
+    if (zv::EqualsNoCase(name, u"orig") && zv::EqualsNoCase(*m_tagName, u"lx:beginlock"))
+        return 0;
+    std::u16string decoded;
+    std::size_t length = 0;
+    if (!DecodeWholeReference(rest, decoded, length))
+        return 0;
+    m_value.append(decoded);
+    return length;
+}
+
 bool HTMLParser::ReadEntity(std::u16string& decoded, std::u16string& source)
 {
+    // The common reference, whole in the window and closed by ";", is decoded there: reading it
+    // unit by unit would take the same units and give none back. Any other goes the general way.
+    const std::u16string_view rest = DirectRest();
+    std::size_t length = 0;
+    if (DecodeWholeReference(rest, decoded, length))
+    {
+        source.clear();
+        source.push_back(u'&');
+        source.append(rest.data(), length);
+        SkipDirect(length);
+        return true;
+    }
     std::u16string name;
     char16_t c = Get();
     if (c == u'#')

@@ -152,11 +152,7 @@ private:
     // the context may read or change its input when called, so this comes before every call.
     void Commit()
     {
-        if (m_winTaken)
-        {
-            m_direct->SkipDirect(m_winTaken);
-            m_winTaken = 0;
-        }
+        PassTaken();
         // The rest of the window is kept for Refill, which takes it back if the context's input
         // held still meanwhile.
         if (m_win != m_winEnd)
@@ -165,15 +161,19 @@ private:
             m_winEnd = m_win;
         }
     }
+    // Commit's first half, for a call after which the window is set anew anyway.
+    void PassTaken()
+    {
+        if (m_winTaken)
+        {
+            m_direct->SkipDirect(m_winTaken);
+            m_winTaken = 0;
+        }
+    }
     IHTMLParserContext* Ctx()
     {
         Commit();
         return m_context;
-    }
-    IDirectText* Direct()
-    {
-        Commit();
-        return m_direct;
     }
     void Unget(char16_t c)
     {
@@ -243,7 +243,14 @@ private:
 
     bool ReportChar(char16_t c);
     bool ReadEntity(std::u16string& decoded, std::u16string& source);
-    bool DecodeReference(const std::u16string& name, std::u16string& decoded, std::size_t& used);
+    // A reference starting rest (after its "&") and closed by ";" there, decoded as ReadEntity
+    // would; length counts its units with the ";". False for any other.
+    bool DecodeWholeReference(std::u16string_view rest, std::u16string& decoded, std::size_t& length);
+    // For TakePlainAttribute: appends to m_value the reference starting rest, when ReadValue would
+    // decode it in the value of the attribute name; answers its length with the ";", 0 for none.
+    std::size_t AppendValueReference(std::u16string_view name, std::u16string_view rest);
+    // name is followed by a NUL in memory.
+    bool DecodeReference(std::u16string_view name, std::u16string& decoded, std::size_t& used);
     bool ReadServerExpression(std::u16string& text);
     bool TryServerMarkup(const std::u16string& prefix, bool inText, std::u16string& text, int& kind,
                          bool& unclosed);
@@ -253,6 +260,7 @@ private:
     void ReadUpToLtGt(std::u16string& text, char16_t& ender);
     std::u16string ReadName(char16_t first, char16_t& ender);
     void ReadName(char16_t first, char16_t& ender, std::u16string& name);
+    void ReadTagName(char16_t& ender, std::u16string& name);
     char16_t ReadComment(std::u16string& text, std::u16string& stray, bool declaration);
     char16_t ReadLockAwareDeclaration(std::u16string& text, int depth);
     char16_t ReadXmlDeclaration(std::u16string& text);
@@ -263,6 +271,12 @@ private:
     bool ReadValue(char16_t quote, std::u16string& value, std::u16string& raw, bool& hadEntity,
                    bool& unterminated);
     bool ReadAttributeName(std::u16string& name, char16_t& ender);
+    // The common attribute, spaces, a name, "=" and a quoted or plain value, read in the window in
+    // one pass into the members the general steps fill, as they would fill them: false, with
+    // nothing read, when the window holds anything else. held is the unit held before it.
+    bool TakePlainAttribute(char16_t held);
+    // What follows a set attribute: the end of the tag, or the unit held for the next one.
+    State AfterAttributeValue(char16_t& held);
 
     IHTMLParserContext* m_context;
     IDirectText* m_direct = nullptr;
@@ -300,9 +314,12 @@ private:
     bool m_serverMarkupAnywhere = false;
 
     State m_prevState = None;
-    std::u16string m_invalid;  // invalid-markup text being gathered (after "<")
-    std::u16string m_tagName;  // the current start tag's name
-    std::u16string m_name;     // the name being read by a start or end tag (kept for its room)
+    std::u16string m_invalid; // invalid-markup text being gathered (after "<")
+    // The current start tag's name, and the name being read by a start or end tag: two buffers
+    // kept for their room, which trade places when a start tag's name becomes current.
+    std::u16string m_names[2];
+    std::u16string* m_tagName = &m_names[0];
+    std::u16string* m_name = &m_names[1];
     std::u16string m_trailer;  // the start tag's trailer
     std::u16string m_source;   // the current attribute's source text
     std::u16string m_attrName; // the current attribute's name

@@ -142,6 +142,40 @@ TEST(HTMLParserDirectText, NamesAndRawTextReadInPlaceBuildTheSameTree)
     }
 }
 
+// Attributes, references and comments taken whole in the window, and the forms just beside them
+// that are read unit by unit.
+TEST(HTMLParserDirectText, TokensTakenWholeBuildTheSameTree)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* html;
+    };
+    const Case cases[] = {
+        {"attributes in one pass and their near misses",
+         u"<p  a=\"x\" b='y' c=z d=\"\" e=f>t</p><p a=\"x\"b='y'c=z/><p a = \"x\" b=\tc d=e/f g=h\n"
+         u"i=&amp; j=\"k&amp;l\" m=n>u</p><p a=\"open><q b='y'>v"},
+        {"attributes ending the tag and the input", u"<p a=b/><p a=\"b\"/><p a=b><p a=\"b"},
+        {"references closed, unclosed, partial and long",
+         u"<p t=\"&amp;&ampx;&#65;&#x41;&#65x;&#;&#xZ;\">&amp;&amp &ampx;&#8220;&#65&#x1F600;&#0;"
+         u"&CounterClockwiseContourIntegral;&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;&unknown;&</p>"},
+        {"references in quoted values",
+         u"<a h=\"x?a=1&amp;b=2&copy;&#65;\" t='&lt;q&gt;' u=\"&amp\" v=\"&ampx;\" w=\"&amp;\"x=y>q</a>"
+         u"<lx:beginlock orig=\"a&amp;b\" ORIG='&lt;'>r<p orig=\"&amp;\">s</p>"},
+        {"comments plain and near plain",
+         u"<!---->a<!--->b<!-- c-d -->e<!-- f --->g<!--[if IE]>h<![endif]-->i<!-- j\n-->k<!-- l --"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int codePage : {65001, 1252})
+        {
+            SCOPED_TRACE(codePage);
+            EXPECT_EQ(Parse(c.html, codePage, true), Parse(c.html, codePage, false));
+        }
+    }
+}
+
 // The keywords of the program's comment elements match in any case, "#" included where allowed.
 TEST(HTMLParserDirectText, CommentKeywordsMakeTheirElements)
 {
