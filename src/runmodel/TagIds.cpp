@@ -294,70 +294,100 @@ DynamicNameTable& DynamicAttrs()
 }
 
 // Parsers look up the few names of a page over and over: each thread keeps the built-in ids
-// it found last with the names as written, two for each hash of the first three characters.
-// Built-in ids never change, so a kept answer stays right; other names are not kept.
+// it found last with the names as written, two for each hash of the name. Built-in ids never
+// change, so a kept answer stays right; other names are not kept.
 class NameIdMemos
 {
 public:
-    std::uint64_t Find(const char16_t* name) const
+    [[gnu::always_inline]] std::uint64_t Find(const char16_t* name) const
     {
-        const Memo* pair = m_memos + PairOf(name);
-        if (pair[0].id && Same(pair[0].name, name))
+        // One pass packs the name; a name too long to be kept has nothing kept.
+        Packed packed;
+        if (!Pack(name, packed))
+            return 0;
+        const Memo* pair = m_memos + PairOf(packed);
+        if (Same(pair[0], packed))
             return pair[0].id;
-        if (pair[1].id && Same(pair[1].name, name))
+        if (Same(pair[1], packed))
             return pair[1].id;
         return 0;
     }
 
     void Keep(const char16_t* name, std::uint64_t id)
     {
-        std::size_t length = 0;
-        while (length < kLongest && name[length])
-            ++length;
-        if (length == kLongest || !id)
+        Packed packed;
+        if (!id || !name[0] || !Pack(name, packed))
             return;
         // The newest first; the older of the pair gives way.
-        Memo* pair = m_memos + PairOf(name);
+        Memo* pair = m_memos + PairOf(packed);
         pair[1] = pair[0];
-        std::copy(name, name + length + 1, pair[0].name);
-        pair[0].id = id;
+        pair[0] = {packed, id};
     }
 
 private:
-    static constexpr std::size_t kLongest = 16; // with the terminator
-    static constexpr std::size_t kCount = 128;
+    static constexpr std::size_t kCount = 256;
+
+    // A name of up to 16 units, four to a word from the first, zero-padded: padding keeps
+    // names apart by length too, so equal words are the same name.
+    struct Packed
+    {
+        std::uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+    };
 
     struct Memo
     {
-        char16_t name[kLongest];
-        std::uint64_t id; // 0: nothing kept
+        Packed name; // all zero: nothing kept (no kept name is empty)
+        std::uint64_t id = 0;
     };
 
-    static std::size_t PairOf(const char16_t* name)
+    // Packs the units of one word into word; true when all four are there, the name going on.
+    [[gnu::always_inline]] static bool TakeWord(const char16_t* units, std::uint64_t& word)
     {
-        const unsigned c1 = name[0] ? name[1] : 0;
-        const unsigned c2 = c1 ? name[2] : 0;
-        return (name[0] * 17u + c1 * 22u + c2 * 13u) % kCount & ~std::size_t(1);
+        std::uint64_t c;
+        if (!(c = units[0]))
+            return false;
+        word = c;
+        if (!(c = units[1]))
+            return false;
+        word |= c << 16;
+        if (!(c = units[2]))
+            return false;
+        word |= c << 32;
+        if (!(c = units[3]))
+            return false;
+        word |= c << 48;
+        return true;
     }
 
-    static bool Same(const char16_t* kept, const char16_t* name)
+    // Reads the name up to its terminator and no further; false for a name too long to keep.
+    [[gnu::always_inline]] static bool Pack(const char16_t* name, Packed& p)
     {
-        // A kept name ends within kLongest (Keep sees to it), so the first difference or the
-        // shared terminator comes before either text ends.
-        for (std::size_t i = 0;; ++i)
-        {
-            if (kept[i] != name[i])
-                return false;
-            if (!name[i])
-                return true;
-        }
+        return !TakeWord(name, p.w0) || !TakeWord(name + 4, p.w1) || !TakeWord(name + 8, p.w2) ||
+               !TakeWord(name + 12, p.w3) || name[16] == 0;
+    }
+
+    // The last factor keeps some hundred common tag and attribute names at most two to a pair.
+    static std::size_t PairOf(const Packed& p)
+    {
+        const std::uint64_t h = (p.w0 ^ p.w1 * 0xC2B2AE3D27D4EB4Full ^ p.w2 * 0x165667B19E3779F9ull ^
+                                 p.w3 * 0xD6E8FEB86659FD93ull) *
+                                0xF8C8A7BF8DBB9EC9ull;
+        return (h >> 56) & ~std::size_t(1);
+    }
+
+    static bool Same(const Memo& kept, const Packed& p)
+    {
+        return ((kept.name.w0 ^ p.w0) | (kept.name.w1 ^ p.w1) | (kept.name.w2 ^ p.w2) |
+                (kept.name.w3 ^ p.w3)) == 0;
     }
 
     Memo m_memos[kCount];
 };
 
-thread_local NameIdMemos t_tagIdMemos;
-thread_local NameIdMemos t_attrIdMemos;
+// Initial-exec: the memos are reached without a call, which would make the lookups save and
+// restore registers around it. The library is linked into programs, not opened later.
+[[gnu::tls_model("initial-exec")]] thread_local NameIdMemos t_tagIdMemos;
+[[gnu::tls_model("initial-exec")]] thread_local NameIdMemos t_attrIdMemos;
 
 TagLibraryDetailHook g_tagLibraryDetail = nullptr;
 

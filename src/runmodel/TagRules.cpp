@@ -88,11 +88,15 @@ bool Contains(std::int64_t id, const std::vector<std::int64_t>& list)
     return IdListContains(id, list.data());
 }
 
+} // namespace
+
 // Installing defined tags changes lists in place, and a list may reach groups of other rule
 // sets; every set then collects its keys again under a new generation, and keys of an older
 // generation are never trusted.
-std::atomic<std::uint64_t> g_keyGeneration{1};
+std::atomic<std::uint64_t> g_contentModelKeysGeneration{1};
 
+namespace
+{
 struct LiveRuleSets
 {
     std::mutex lock;
@@ -271,7 +275,7 @@ TagRuleSet::TagRuleSet(const RuleRecord* records, std::size_t count, const RuleI
     m_records.push_back(end);
     LiveRuleSets& live = Live();
     std::lock_guard<std::mutex> guard(live.lock);
-    CollectKeys(g_keyGeneration.load());
+    CollectKeys(g_contentModelKeysGeneration.load());
     live.sets.push_back(this);
 }
 
@@ -373,10 +377,10 @@ bool TagRuleSet::InstallDefinedGroup(const PairEntry* inList, const PairEntry* d
     slot->value = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(definedTags));
     LiveRuleSets& live = Live();
     std::lock_guard<std::mutex> guard(live.lock);
-    const std::uint64_t generation = g_keyGeneration.load() + 1;
+    const std::uint64_t generation = g_contentModelKeysGeneration.load() + 1;
     for (TagRuleSet* set : live.sets)
         set->CollectKeys(generation);
-    g_keyGeneration.store(generation);
+    g_contentModelKeysGeneration.store(generation);
     return true;
 }
 
@@ -394,24 +398,6 @@ bool ContentModelContains(std::int64_t tagId, const PairEntry* model)
     if (tagId == 283)
         return true;
     return WalkContentModel(model, [tagId](std::int64_t key) { return key == tagId || key == 283; });
-}
-
-std::uint64_t ContentModelKeysGeneration()
-{
-    return g_keyGeneration.load(std::memory_order_relaxed);
-}
-
-bool ContentModelContains(std::int64_t tagId, const PairEntry* model, const ContentModelKeys* keys)
-{
-    if (!keys || keys->model != model || !model ||
-        keys->generation != g_keyGeneration.load(std::memory_order_relaxed))
-        return ContentModelContains(tagId, model);
-    if (tagId == 283 || keys->any)
-        return true;
-    const std::int64_t bit = tagId - ContentModelKeys::kLow;
-    if (bit >= 0 && bit < ContentModelKeys::kCount)
-        return (keys->bits[bit / 64] >> (bit % 64)) & 1;
-    return keys->outside && ContentModelContains(tagId, model);
 }
 
 std::uint32_t ComposeTagFlags(int endTagKind, int emptiness, std::uint32_t contentBits)

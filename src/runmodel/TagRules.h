@@ -4,6 +4,7 @@
 #include "runmodel/Run.h"
 #include "runmodel/TagIds.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -183,9 +184,24 @@ private:
 // Whether a tag id is allowed by a content model: {ANY} everywhere, nested groups depth-first.
 bool ContentModelContains(std::int64_t tagId, const PairEntry* model);
 // Changes whenever defined tags are installed into lists; keys of another generation are stale.
-std::uint64_t ContentModelKeysGeneration();
+// Inline, as the next: asked for every element pushed and popped and every child placed.
+extern std::atomic<std::uint64_t> g_contentModelKeysGeneration;
+inline std::uint64_t ContentModelKeysGeneration()
+{
+    return g_contentModelKeysGeneration.load(std::memory_order_relaxed);
+}
 // The same answer, from keys when they are still those of model.
-bool ContentModelContains(std::int64_t tagId, const PairEntry* model, const ContentModelKeys* keys);
+inline bool ContentModelContains(std::int64_t tagId, const PairEntry* model, const ContentModelKeys* keys)
+{
+    if (!keys || keys->model != model || !model || keys->generation != ContentModelKeysGeneration())
+        return ContentModelContains(tagId, model);
+    if (tagId == 283 || keys->any)
+        return true;
+    const std::int64_t bit = tagId - ContentModelKeys::kLow;
+    if (bit >= 0 && bit < ContentModelKeys::kCount)
+        return (keys->bits[bit / 64] >> (bit % 64)) & 1;
+    return keys->outside && ContentModelContains(tagId, model);
+}
 
 std::uint32_t ComposeTagFlags(int endTagKind, int emptiness, std::uint32_t contentBits);
 

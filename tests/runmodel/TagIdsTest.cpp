@@ -218,6 +218,48 @@ TEST(TagIdsTest, RepeatedLookupsAnswerAsTheFirst)
     ClearDynamicAttrNames();
 }
 
+TEST(TagIdsTest, RepeatedAttributeLookupsTellLongNamesApart)
+{
+    ClearDynamicAttrNames();
+    auto builtIn = [](const std::u16string& name) {
+        for (std::uint64_t j = 2; j <= 378; ++j)
+        {
+            const std::u16string row = BuiltInAttrTable()[j].name;
+            bool same = row.size() == name.size();
+            for (std::size_t k = 0; same && k < row.size(); ++k)
+                same = FoldNameChar(row[k]) == FoldNameChar(name[k]);
+            if (same)
+                return j;
+        }
+        return std::uint64_t(0);
+    };
+    // Names alike in their first four, eight or twelve units, at sixteen units and past them,
+    // and a name ending where another goes on: asked in turns, each keeps its own answer.
+    const std::u16string names[] = {u"BORDERCOLORDARK",
+                                    u"BORDERCOLORLIGHT",
+                                    u"BORDERCOLOR",
+                                    u"bordercolorlight",
+                                    u"BORDERCOLORLIGHTS",
+                                    u"COLHEADERFONT",
+                                    u"COLHEADERFONTSIZE",
+                                    u"COLHEADERFONTS",
+                                    u"CLIENTMANAGEMENT",
+                                    u"codeOutsideHTMLIsLocked",
+                                    u"border",
+                                    u"borders",
+                                    u"bord",
+                                    u"BORDER"};
+    for (int round = 0; round < 3; ++round)
+        for (const std::u16string& name : names)
+        {
+            SCOPED_TRACE(std::string(name.begin(), name.end()));
+            const std::uint64_t expected = builtIn(name);
+            const KERNO_ATTR_ID id = LookupAttrId(name.c_str(), false, false);
+            EXPECT_EQ(id, expected);
+        }
+    ClearDynamicAttrNames();
+}
+
 TEST(TagIdsTest, TagLookupsFollowCaseRules)
 {
     ClearDynamicTagNames();
