@@ -176,6 +176,29 @@ TEST(HTMLParserDirectText, TokensTakenWholeBuildTheSameTree)
     }
 }
 
+// A value and source read in one pass go to the context with their lengths: an attribute read in
+// steps next, into the same buffers, and a value decoding to a NUL must not take them.
+TEST(HTMLParserDirectText, AttributesAfterOnePassKeepTheirOwnLengths)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* html;
+    };
+    const Case cases[] = {
+        {"long values read in one pass, shorter ones in steps",
+         u"<p title=\"abcdefghij\" alt = \"z\" id= q lang =r>t</p><img    src=\"abcdef\" alt\n=\"\">"},
+        {"a value decoding to a NUL", u"<p title=\"a&#0;bcdef\" alt=\"c&#0;\" id=d>t</p>"},
+        {"a repeated attribute keeps the tag as written",
+         u"<p title=\"abcdefgh\" title=\"x\" alt = \"yz\" alt=w>t</p>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Parse(c.html, 65001, true), Parse(c.html, 65001, false));
+    }
+}
+
 // The keywords of the program's comment elements match in any case, "#" included where allowed.
 TEST(HTMLParserDirectText, CommentKeywordsMakeTheirElements)
 {
