@@ -774,6 +774,14 @@ HTMLParser::State HTMLParser::ScriptText()
             }
             if (Ctx()->AddChar(c) != c)
                 return Stop;
+            // The unit after it, unless it may start markup or end the input, is added at once as
+            // the next turn would add it given back: nothing is read in between either way.
+            if (c2 != u'<' && c2 != kEOF)
+            {
+                if (Ctx()->AddChar(c2) != c2)
+                    return Stop;
+                continue;
+            }
             Unget(c2);
             continue;
         }
