@@ -6,9 +6,14 @@
 #include "runmodel/ThirdPartyDirectiveList.h"
 
 #include <array>
+#include <cstddef>
 #include <limits>
 #include <new>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -67,6 +72,36 @@ constexpr auto kRawTextStop = [] {
         stop[c] = c <= u'\r' || c == u'<';
     return stop;
 }();
+
+// The first unit of rest that ends a stretch of script or raw text (kRawTextStop, or U+FFFF);
+// rest.size() for none. Eight units at a time are tested for the same units first: long scripts
+// are mostly plain.
+inline std::size_t RawTextStopAt(std::u16string_view rest)
+{
+    std::size_t n = 0;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i eof = _mm_set1_epi16(static_cast<short>(HTMLParser::kEOF));
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i zero = _mm_setzero_si128();
+    for (; n + 8 <= rest.size(); n += 8)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest.data() + n));
+        // Saturating "v - CR" is 0 exactly for the units up to CR.
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, eof)),
+                                          _mm_cmpeq_epi16(_mm_subs_epu16(v, cr), zero));
+        if (const int mask = _mm_movemask_epi8(stop))
+            return n + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+    }
+#endif
+    for (; n < rest.size(); ++n)
+    {
+        const char16_t d = rest[n];
+        if (d < 128 ? kRawTextStop[d] : d == HTMLParser::kEOF)
+            break;
+    }
+    return n;
+}
 
 inline bool IsNameStart(char16_t c)
 {
@@ -707,14 +742,7 @@ bool HTMLParser::TextServerMarkup(const std::u16string& prefix)
         return true;
     std::size_t n = 0;
     if (!entities)
-    {
-        for (; n < rest.size(); ++n)
-        {
-            const char16_t d = rest[n];
-            if (d < 128 ? kRawTextStop[d] : d == kEOF)
-                break;
-        }
-    }
+        n = RawTextStopAt(rest);
     else
     {
         const char16_t* const* names = m_direct->DirectAsciiEntities();
