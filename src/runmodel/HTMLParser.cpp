@@ -203,6 +203,8 @@ void HTMLParser::OnReaderChanged(IHTMLParserContext* context, void* data)
     if (context->destroyed)
     {
         self->m_contextGone = true;
+        // Refill's test for a kept window stands for a test of this too.
+        self->m_keptWinEnd = nullptr;
         return;
     }
     self->m_readChar = context->readChar;

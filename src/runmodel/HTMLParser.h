@@ -205,8 +205,9 @@ private:
     }
     void Refill()
     {
-        // The window set aside by Commit comes back in place while the input held still.
-        if (!m_winTaken && m_keptWinEnd && !m_contextGone && m_direct->directInputChanges == m_winChanges)
+        // The window set aside by Commit comes back in place while the input held still. None is
+        // kept once the context is gone.
+        if (!m_winTaken && m_keptWinEnd && m_direct->directInputChanges == m_winChanges)
         {
             m_winEnd = m_keptWinEnd;
             m_keptWinEnd = nullptr;
