@@ -206,8 +206,9 @@ private:
     void Refill()
     {
         // The window set aside by Commit comes back in place while the input held still. None is
-        // kept once the context is gone.
-        if (!m_winTaken && m_keptWinEnd && m_direct->directInputChanges == m_winChanges)
+        // kept once the context is gone, and none while units are taken: Commit passes them over
+        // before it keeps one, and only a window in place takes more.
+        if (m_keptWinEnd && m_direct->directInputChanges == m_winChanges)
         {
             m_winEnd = m_keptWinEnd;
             m_keptWinEnd = nullptr;
