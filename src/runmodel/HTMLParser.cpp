@@ -6,9 +6,14 @@
 #include "runmodel/ThirdPartyDirectiveList.h"
 
 #include <array>
+#include <cstddef>
 #include <limits>
 #include <new>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -67,6 +72,36 @@ constexpr auto kRawTextStop = [] {
         stop[c] = c <= u'\r' || c == u'<';
     return stop;
 }();
+
+// The first unit of rest that ends a stretch of script or raw text (kRawTextStop, or U+FFFF);
+// rest.size() for none. Eight units at a time are tested for the same units first: long scripts
+// are mostly plain.
+inline std::size_t RawTextStopAt(std::u16string_view rest)
+{
+    std::size_t n = 0;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i eof = _mm_set1_epi16(static_cast<short>(HTMLParser::kEOF));
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i zero = _mm_setzero_si128();
+    for (; n + 8 <= rest.size(); n += 8)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest.data() + n));
+        // Saturating "v - CR" is 0 exactly for the units up to CR.
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, eof)),
+                                          _mm_cmpeq_epi16(_mm_subs_epu16(v, cr), zero));
+        if (const int mask = _mm_movemask_epi8(stop))
+            return n + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+    }
+#endif
+    for (; n < rest.size(); ++n)
+    {
+        const char16_t d = rest[n];
+        if (d < 128 ? kRawTextStop[d] : d == HTMLParser::kEOF)
+            break;
+    }
+    return n;
+}
 
 inline bool IsNameStart(char16_t c)
 {
@@ -168,6 +203,8 @@ void HTMLParser::OnReaderChanged(IHTMLParserContext* context, void* data)
     if (context->destroyed)
     {
         self->m_contextGone = true;
+        // Refill's test for a kept window stands for a test of this too.
+        self->m_keptWinEnd = nullptr;
         return;
     }
     self->m_readChar = context->readChar;
@@ -707,14 +744,7 @@ bool HTMLParser::TextServerMarkup(const std::u16string& prefix)
         return true;
     std::size_t n = 0;
     if (!entities)
-    {
-        for (; n < rest.size(); ++n)
-        {
-            const char16_t d = rest[n];
-            if (d < 128 ? kRawTextStop[d] : d == kEOF)
-                break;
-        }
-    }
+        n = RawTextStopAt(rest);
     else
     {
         const char16_t* const* names = m_direct->DirectAsciiEntities();
@@ -774,6 +804,14 @@ HTMLParser::State HTMLParser::ScriptText()
             }
             if (Ctx()->AddChar(c) != c)
                 return Stop;
+            // The unit after it, unless it may start markup or end the input, is added at once as
+            // the next turn would add it given back: nothing is read in between either way.
+            if (c2 != u'<' && c2 != kEOF)
+            {
+                if (Ctx()->AddChar(c2) != c2)
+                    return Stop;
+                continue;
+            }
             Unget(c2);
             continue;
         }
@@ -1265,9 +1303,19 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
     {
         if ((held == kEOF || held == u' ') && TakePlainAttribute(held))
         {
-            // A raw value is kept only for a value with a reference, as ReadValue keeps it.
-            if (!Ctx()->SetAttribute(m_attrName.c_str(), m_value.c_str(), m_source.c_str(),
-                                     m_rawValue.empty() ? u"" : m_rawValue.c_str()))
+            // A raw value is kept only for a value with a reference, as ReadValue keeps it. The
+            // units read here hold no NUL, but a decoded reference might: such a value is measured.
+            IHTMLParserContext* const context = Ctx();
+            IDirectText::PassedLengths& passed = m_direct->passedLengths;
+            passed.value = m_rawValue.empty() ? m_value.c_str() : nullptr;
+            passed.valueLength = m_value.size();
+            passed.source = m_source.c_str();
+            passed.sourceLength = m_source.size();
+            const BOOL set = context->SetAttribute(m_attrName.c_str(), m_value.c_str(), m_source.c_str(),
+                                                   m_rawValue.empty() ? u"" : m_rawValue.c_str());
+            if (!m_contextGone)
+                passed.value = passed.source = nullptr;
+            if (!set)
                 return Stop;
             const State after = AfterAttributeValue(held);
             if (after != Attributes)

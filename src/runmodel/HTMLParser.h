@@ -89,6 +89,18 @@ public:
         // when this holds still.
         std::uint64_t directInputChanges = 0;
 
+        // The lengths of the value and source texts the tokenizer passes to the SetAttribute call
+        // under way, where it knows them (neither holds a NUL then): each holds for its own
+        // pointer only, and the tokenizer clears them once the call returns.
+        struct PassedLengths
+        {
+            const char16_t* value = nullptr;
+            std::size_t valueLength = 0;
+            const char16_t* source = nullptr;
+            std::size_t sourceLength = 0;
+        };
+        PassedLengths passedLengths;
+
     protected:
         ~IDirectText() = default;
     };
@@ -193,8 +205,10 @@ private:
     }
     void Refill()
     {
-        // The window set aside by Commit comes back in place while the input held still.
-        if (!m_winTaken && m_keptWinEnd && !m_contextGone && m_direct->directInputChanges == m_winChanges)
+        // The window set aside by Commit comes back in place while the input held still. None is
+        // kept once the context is gone, and none while units are taken: Commit passes them over
+        // before it keeps one, and only a window in place takes more.
+        if (m_keptWinEnd && m_direct->directInputChanges == m_winChanges)
         {
             m_winEnd = m_keptWinEnd;
             m_keptWinEnd = nullptr;

@@ -176,6 +176,49 @@ TEST(HTMLParserDirectText, TokensTakenWholeBuildTheSameTree)
     }
 }
 
+// A value and source read in one pass go to the context with their lengths: an attribute read in
+// steps next, into the same buffers, and a value decoding to a NUL must not take them.
+TEST(HTMLParserDirectText, AttributesAfterOnePassKeepTheirOwnLengths)
+{
+    struct Case
+    {
+        const char* name;
+        const char16_t* html;
+    };
+    const Case cases[] = {
+        {"long values read in one pass, shorter ones in steps",
+         u"<p title=\"abcdefghij\" alt = \"z\" id= q lang =r>t</p><img    src=\"abcdef\" alt\n=\"\">"},
+        {"a value decoding to a NUL", u"<p title=\"a&#0;bcdef\" alt=\"c&#0;\" id=d>t</p>"},
+        {"a repeated attribute keeps the tag as written",
+         u"<p title=\"abcdefgh\" title=\"x\" alt = \"yz\" alt=w>t</p>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Parse(c.html, 65001, true), Parse(c.html, 65001, false));
+    }
+}
+
+// Script and raw text are scanned several units at a time: each unit that ends a stretch must be
+// found at every place in and across those blocks.
+TEST(HTMLParserDirectText, RawStretchesEndAtEveryOffset)
+{
+    const std::u16string stops[] = {
+        u"<", u"\r", u"\n", u"\r\n", u"\t", std::u16string(1, u'\0'), std::u16string(1, u'\uffff'), u"</x>"};
+    for (const std::u16string& stop : stops)
+        for (std::size_t at = 0; at < 20; ++at)
+        {
+            SCOPED_TRACE(static_cast<int>(at));
+            const std::u16string before(at, u'a'), after = u"b\u00e9\u3042=;" + std::u16string(9, u'c');
+            for (const char16_t* tag : {u"script", u"textarea", u"xmp"})
+            {
+                const std::u16string html = u"<" + std::u16string(tag) + u">" + before + stop + after +
+                                            u"</" + std::u16string(tag) + u">" + before + u"<b>x</b>";
+                EXPECT_EQ(Parse(html, 65001, true), Parse(html, 65001, false));
+            }
+        }
+}
+
 // The keywords of the program's comment elements match in any case, "#" included where allowed.
 TEST(HTMLParserDirectText, CommentKeywordsMakeTheirElements)
 {
