@@ -1303,19 +1303,9 @@ void HTMLParser::ReadUpToLtGt(std::u16string& text, char16_t& ender)
     {
         if ((held == kEOF || held == u' ') && TakePlainAttribute(held))
         {
-            // A raw value is kept only for a value with a reference, as ReadValue keeps it. The
-            // units read here hold no NUL, but a decoded reference might: such a value is measured.
-            IHTMLParserContext* const context = Ctx();
-            IDirectText::PassedLengths& passed = m_direct->passedLengths;
-            passed.value = m_rawValue.empty() ? m_value.c_str() : nullptr;
-            passed.valueLength = m_value.size();
-            passed.source = m_source.c_str();
-            passed.sourceLength = m_source.size();
-            const BOOL set = context->SetAttribute(m_attrName.c_str(), m_value.c_str(), m_source.c_str(),
-                                                   m_rawValue.empty() ? u"" : m_rawValue.c_str());
-            if (!m_contextGone)
-                passed.value = passed.source = nullptr;
-            if (!set)
+            // A raw value is kept only for a value with a reference, as ReadValue keeps it.
+            if (!Ctx()->SetAttribute(m_attrName.c_str(), m_value.c_str(), m_source.c_str(),
+                                     m_rawValue.empty() ? u"" : m_rawValue.c_str()))
                 return Stop;
             const State after = AfterAttributeValue(held);
             if (after != Attributes)

@@ -89,18 +89,6 @@ public:
         // when this holds still.
         std::uint64_t directInputChanges = 0;
 
-        // The lengths of the value and source texts the tokenizer passes to the SetAttribute call
-        // under way, where it knows them (neither holds a NUL then): each holds for its own
-        // pointer only, and the tokenizer clears them once the call returns.
-        struct PassedLengths
-        {
-            const char16_t* value = nullptr;
-            std::size_t valueLength = 0;
-            const char16_t* source = nullptr;
-            std::size_t sourceLength = 0;
-        };
-        PassedLengths passedLengths;
-
     protected:
         ~IDirectText() = default;
     };

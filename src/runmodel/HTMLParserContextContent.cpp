@@ -350,14 +350,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     if (!m_pending)
         return 0;
     const char16_t* valueText = value ? value : u"";
-    // The tokenizer tells the lengths it knows rather than have them measured again.
-    const std::u16string_view val = value && value == passedLengths.value
-                                        ? std::u16string_view(value, passedLengths.valueLength)
-                                        : std::u16string_view(valueText);
-    const std::u16string_view src = !sourceText ? u""
-                                    : sourceText == passedLengths.source
-                                        ? std::u16string_view(sourceText, passedLengths.sourceLength)
-                                        : std::u16string_view(sourceText);
+    const std::u16string_view val = valueText;
     std::int64_t id = static_cast<std::int64_t>(LookupAttrId(name ? name : valueText, false, true));
     const bool translated =
         name && (name[0] | 0x20) == u'l' && NameStartsWithNoCase(name, u"lxTranslatedValue"sv);
@@ -373,6 +366,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
     }
     if (m_rawTag)
     {
+        std::u16string_view src = sourceText ? sourceText : u"";
         if (m_rawQuote)
             m_rawBuffer += m_rawQuote;
         m_rawQuote = 0;
@@ -404,6 +398,7 @@ BOOL HTMLParserContext::SetAttribute(const char16_t* name, const char16_t* value
                                                                             : CanonicalAttrName(attr);
     };
     bool recorded = sourceText != nullptr;
+    const std::u16string_view src = sourceText ? sourceText : u"";
     if (recorded && name && !(tagFormatFlags & 0x20) && src.size() >= 3 && src[0] == u' ')
     {
         // A source of exactly ' name="' in the profile's spelling says nothing the writer would

@@ -176,9 +176,9 @@ TEST(HTMLParserDirectText, TokensTakenWholeBuildTheSameTree)
     }
 }
 
-// A value and source read in one pass go to the context with their lengths: an attribute read in
-// steps next, into the same buffers, and a value decoding to a NUL must not take them.
-TEST(HTMLParserDirectText, AttributesAfterOnePassKeepTheirOwnLengths)
+// Attributes read in one pass beside ones read in steps into the same buffers, and values that
+// decode to a NUL.
+TEST(HTMLParserDirectText, AttributesReadInOnePassAndInStepsMix)
 {
     struct Case
     {
