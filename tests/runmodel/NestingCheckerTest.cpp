@@ -288,6 +288,7 @@ TEST_F(NestingCheckerTest, ExclusionsOfOneListAtATimeComeAndGoWhole)
                            {nullptr, {true, true, true}},
                        });
 }
+
 TEST_F(NestingCheckerTest, ALongListMergedAfterAShortOneStaysWhole)
 {
     // A's one exclusion makes the first slots; SCRIPT's many do not fit in them at first.
